@@ -1,0 +1,59 @@
+#include "app/MyDlg.h"
+
+#include "app/Messages.h"
+
+namespace pellowrin {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kOutputFolder = "_ncf\\";
+#else
+constexpr const char* kOutputFolder = "_ncf/";
+#endif
+
+}  // namespace
+
+MyDlg::MyDlg(Host& host, FileServices& files) : Dialog(host, files) {
+    m_hIcon = host.LoadIcon(res::kIconMain);
+}
+
+bool MyDlg::OnInitDialog() {
+    m_maxRadius = 9999.999;
+    m_chordTol = 0.01;
+    m_value = 0.0;
+    m_stmtCount = 12;
+    m_skipCount = 7;
+    m_ncWordCount = 25;
+    m_digits = 3;
+    m_rapidFeed = 3000;
+
+    m_stmtWords = {"/",       "FROM/", "USRSEQ/", "RAPID",  "GOTO/",  "CIRCLE/",
+                   "FEDRAT/MMPM,", "CUTCOM/", "OFF", "LEFT,", "RIGHT,", ","};
+
+    m_skipWords = {"TOOL PATH/", "TLDATA/", "MSYS/", "$$ centerline data",
+                   "PAINT/",     "WCS/",    "END-OF-PATH"};
+
+    m_ncWords = {"D",   "F",   "I",   "J",   "K",   "X",   "Y",   "Z",
+                 "G00", "G01", "G02", "G03", "G17", "G18", "G19", "G40",
+                 "G41", "G42", "G91", "%\n", "M05\nM09\nM30\n%\n", "cls", "ncf", kOutputFolder, ""};
+
+    m_showMaxLines = 0;
+    UpdateData(false);
+    return true;
+}
+
+bool MyDlg::OnCancel() {
+    if (MessageBox(msg::kExitQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::No) return false;
+    m_stmtWords.clear();
+    m_skipWords.clear();
+    m_unusedWords.clear();
+    m_ncWords.clear();
+    return true;
+}
+
+bool MyDlg::DoDataExchange(bool saveAndValidate) {
+    return ExchangeCheck(saveAndValidate, res::kCheckShowMaxLines, m_showMaxLines);
+}
+
+}  // namespace pellowrin

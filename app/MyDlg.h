@@ -1,0 +1,144 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Vec3.h"
+#include "convert/RunContext.h"
+#include "platform/Dialog.h"
+#include "resources/Resource.h"
+
+namespace pellowrin {
+
+// How a conversion run ended; the window ignores it, the command-line driver reports it.
+enum class RunOutcome { Written, Error, Declined, FileError, NotStarted };
+
+// Whether a handler lets the run go on. ReportRunError gives Stop.
+enum class Step { Continue, Stop };
+
+// The main dialog. It owns every lasting state of the program; its operations are split over
+// the files of their subsystem, named at the head of each section below.
+class MyDlg : public Dialog {
+public:
+    explicit MyDlg(Host& host, FileServices& files = RealFileServices());
+
+    // ---- app/MyDlg.cpp: the dialog's life --------------------------------------------------
+    bool OnInitDialog();
+    // The exit question; true when the user confirmed and the dialog is to close.
+    bool OnCancel();
+
+    // ---- app/FileSelection.cpp: the clsf and the NC path -------------------------------------
+    void OnBrowse();
+    // The steps of a confirmed choice: path field, output path. A dropped file goes here too.
+    void SelectClsf(const std::string& path);
+    void OnOpenClsf();
+    void OnOpenNcFile();
+
+    // ---- convert/Run.cpp: the conversion run ---------------------------------------------------
+    RunOutcome OnOK();
+
+    IconHandle m_hIcon = nullptr;
+
+    // Display controls, in the order the data exchange binds them.
+    StaticText m_clsfPathText{*this, res::kClsfPath};
+    StaticText m_minXText{*this, res::kMinX};
+    StaticText m_minYText{*this, res::kMinY};
+    StaticText m_minZText{*this, res::kMinZ};
+    StaticText m_maxXText{*this, res::kMaxX};
+    StaticText m_maxYText{*this, res::kMaxY};
+    StaticText m_maxZText{*this, res::kMaxZ};
+    StaticText m_timeText{*this, res::kTime};
+    StaticText m_rapidDistText{*this, res::kRapidDistance};
+    StaticText m_cutDistText{*this, res::kCuttingDistance};
+    StaticText m_arcCountText{*this, res::kArcCount};
+    StaticText m_lineConvCountText{*this, res::kLineConversionCount};
+    StaticText m_offPlaneCountText{*this, res::kOffPlaneCount};
+    StaticText m_maxRDiffText{*this, res::kMaxRDifference};
+    StaticText m_maxOffPlaneText{*this, res::kMaxOffPlane};
+    StaticText m_maxCenterMoveText{*this, res::kMaxCenterMove};
+    StaticText m_statusText{*this, res::kStatusLine};
+
+    // ---- settings and word tables (app/MyDlg.cpp, OnInitDialog) ---------------------------------
+    int m_showMaxLines = 0;
+    int m_stmtCount = 0;
+    int m_skipCount = 0;
+    int m_ncWordCount = 0;
+    int m_digits = 0;
+    int m_rapidFeed = 0;
+    double m_maxRadius = 0.0;
+    double m_chordTol = 0.0;
+    std::vector<std::string> m_skipWords;
+    std::vector<std::string> m_stmtWords;
+    std::vector<std::string> m_ncWords;
+
+    // ---- convert/Run.cpp ------------------------------------------------------------------------
+    std::vector<std::string> m_unusedWords;
+    Step ReportRunError(const std::string& longText, const std::string& statusText);
+    void AddUnusedWord(std::string_view line, std::size_t count);
+
+    // ---- convert/NumberReader.cpp -----------------------------------------------------------------
+    int m_cursor = 0;
+    double m_value = 0.0;
+    // True when the field at m_cursor is missing or invalid (m_value then unchanged).
+    bool ReadNumber(std::string_view line, bool requirePoint);
+
+    // ---- convert/StartStatements.cpp, FeedCompensation.cpp, LinearMoves.cpp ---------------------------
+    Step HandleFrom(RunContext& ctx);
+    Step HandleUsrseq(RunContext& ctx);
+    Step HandleFedrat(RunContext& ctx);
+    Step HandleCutcom(RunContext& ctx);
+    Step HandleRapid(RunContext& ctx);
+    Step HandleGoto(RunContext& ctx);
+
+    // ---- convert/Circle.cpp ------------------------------------------------------------------------
+    int m_arcStatus = 0;
+    Step HandleCircle(RunContext& ctx);
+    void CheckRDiff(double a, double b, int line);
+    void EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed);
+
+    // ---- convert/ArcOutput.cpp ---------------------------------------------------------------------
+    // The arc branch of GOTO/: writes the arc's words or blocks; the handler's tail follows.
+    Step EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane);
+    void EmitCenterMoveLine(const Vec3& delta, int feed);
+
+    // ---- ncout/NcFormat.cpp: the NC text and its modal state ---------------------------------------
+    std::string m_ncText;
+    int m_lastMotion = -1;
+    int m_lastPlane = -1;
+    int m_lastFeed = 0;
+    double RoundDiff(double a, double b) const;
+    std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
+    void EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
+                         const std::string& fWord, const std::string& dWord);
+    void EmitFeedMove(bool forceFeed, const Vec3& delta, int feed);
+
+    // ---- ncout/Statistics.cpp: the statistics record, position and circle ---------------------------
+    Vec3 m_min, m_max;
+    double m_time = 0.0;
+    double m_rapidDist = 0.0;
+    double m_cutDist = 0.0;
+    int m_arcCount = 0;
+    int m_lineConvCount = 0;
+    int m_offPlaneCount = 0;
+    double m_maxRDiff = 0.0;
+    double m_maxOffPlane = 0.0;
+    double m_maxCenterMove = 0.0;
+    Vec3 m_pos, m_target, m_center, m_axis;
+    double m_radius = 0.0;
+    void ResetStatistics();
+    void AccountMove(const Vec3& delta, double feed, bool cutting);
+    void ShowMaxLine(const std::string& label, int lineNo);
+    void ShowStatistics();
+
+    // ---- ncout/NcFile.cpp ----------------------------------------------------------------------------
+    RunOutcome SaveNcFile();
+
+protected:
+    bool DoDataExchange(bool saveAndValidate) override;
+
+private:
+    Step Dispatch(RunContext& ctx);
+};
+
+}  // namespace pellowrin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+
+namespace pellowrin {
+
+enum Axis { kX = 0, kY = 1, kZ = 2 };
+
+// X, Y, Z of a point or an increment; per-axis work stays a loop over operator[].
+struct Vec3 {
+    std::array<double, 3> v{0.0, 0.0, 0.0};
+
+    double& operator[](int axis) { return v[static_cast<std::size_t>(axis)]; }
+    double operator[](int axis) const { return v[static_cast<std::size_t>(axis)]; }
+    bool IsZero() const { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
+    friend bool operator==(const Vec3&, const Vec3&) = default;
+};
+
+}  // namespace pellowrin

@@ -1,0 +1,50 @@
+#pragma once
+
+namespace pellowrin {
+
+// Indices of m_stmtWords.
+enum StmtWord : int {
+    kStmtSlash = 0,
+    kStmtFrom = 1,
+    kStmtUsrseq = 2,
+    kStmtRapid = 3,
+    kStmtGoto = 4,
+    kStmtCircle = 5,
+    kStmtFedrat = 6,
+    kStmtCutcom = 7,
+    kStmtOff = 8,
+    kStmtLeft = 9,
+    kStmtRight = 10,
+    kStmtComma = 11,
+};
+
+// Indices of m_ncWords. The motion, plane and compensation ranges are compared as numbers.
+enum NcWord : int {
+    kNcD = 0,
+    kNcF = 1,
+    kNcI = 2,
+    kNcJ = 3,
+    kNcK = 4,
+    kNcX = 5,
+    kNcY = 6,
+    kNcZ = 7,
+    kNcG00 = 8,
+    kNcG01 = 9,
+    kNcG02 = 10,
+    kNcG03 = 11,
+    kNcG17 = 12,
+    kNcG18 = 13,
+    kNcG19 = 14,
+    kNcG40 = 15,
+    kNcG41 = 16,
+    kNcG42 = 17,
+    kNcG91 = 18,
+    kNcProgramStart = 19,
+    kNcFooter = 20,
+    kNcClsfExtension = 21,
+    kNcNcExtension = 22,
+    kNcOutputFolder = 23,
+    kNcOutputPath = 24,
+};
+
+}  // namespace pellowrin

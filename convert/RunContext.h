@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pellowrin {
+
+// Sequence states of a run: which statement was accepted last.
+enum SeqState : int {
+    kSeqNothing = -1,
+    kSeqFrom = 1,
+    kSeqUsrseq = 2,
+    kSeqRapid = 3,
+    kSeqGoto = 4,
+    kSeqCircle = 5,
+};
+
+// What one conversion run keeps from line to line and shares between the statement handlers.
+// Created at the start of a run, discarded at its end.
+struct RunContext {
+    std::string clsfText;
+    std::size_t lineStart = 0;
+    std::string_view lineText;  // the current line of clsfText, without its line feed
+    int lineNo = 0;
+    int wordIndex = 0;
+    bool noStatement = true;
+    int seqState = kSeqNothing;
+    int feedRate = 0;
+    int pendingCompWord = -1;
+    int compDNumber = -1;
+    int arcPlane = -1;
+    bool arcAxisNegative = false;
+    double arcStartAngle = 0.0;
+    std::string ijkWords;
+    std::string fWord;
+    std::string dWord;
+    // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
+    // when other lines stand between the two.
+    int circleLineNo = 0;
+};
+
+}  // namespace pellowrin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pellowrin {
+
+// Outcome of a file operation: ok, or a Japanese description of what failed that names the
+// file (at most kMaxErrorBytes bytes, never cut inside a character).
+struct FileStatus {
+    bool ok = true;
+    std::string description;
+
+    static FileStatus Ok() { return {}; }
+    static FileStatus Error(std::string text) { return {false, std::move(text)}; }
+};
+
+inline constexpr std::size_t kMaxErrorBytes = 254;
+
+class FileServices {
+public:
+    virtual ~FileServices() = default;
+
+    // Reads the whole file in one go as text: a CR directly before an LF is dropped, every other
+    // byte (NUL and Ctrl-Z included) is kept.
+    virtual FileStatus ReadTextFile(const std::string& path, std::string& text) = 0;
+
+    // True when anything (file, folder, ...) exists at the path.
+    virtual bool PathExists(const std::string& path) = 0;
+
+    // Writes text with every LF stored as CR LF. The target is replaced only once the complete
+    // text is on disk; on failure whatever was at the path is left untouched and no temporary
+    // file stays behind.
+    virtual FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) = 0;
+};
+
+// The real file system of the machine.
+FileServices& RealFileServices();
+
+}  // namespace pellowrin
