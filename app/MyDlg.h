@@ -90,6 +90,9 @@ public:
     Step HandleCutcom(RunContext& ctx);
     Step HandleRapid(RunContext& ctx);
     Step HandleGoto(RunContext& ctx);
+    // The G40, G41 or G42 waiting for the next cutting move, with G17 in front while no plane
+    // word has been written.
+    void EmitCompensationWord(RunContext& ctx);
 
     // ---- convert/Circle.cpp ------------------------------------------------------------------------
     int m_arcStatus = 0;
@@ -101,6 +104,9 @@ public:
     // The arc branch of GOTO/: writes the arc's words or blocks; the handler's tail follows.
     Step EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane);
     void EmitCenterMoveLine(const Vec3& delta, int feed);
+    // Radii above m_maxRadius: straight chords within m_chordTol of the circle.
+    Step EmitChords(RunContext& ctx, double endAngle, double endOffPlane);
+    void EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle);
 
     // ---- ncout/NcFormat.cpp: the NC text and its modal state ---------------------------------------
     std::string m_ncText;
@@ -109,6 +115,8 @@ public:
     int m_lastFeed = 0;
     double RoundDiff(double a, double b) const;
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
+    // Appends a motion word and makes it the modal one.
+    void EmitMotionWord(int word);
     void EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
                          const std::string& fWord, const std::string& dWord);
     void EmitFeedMove(bool forceFeed, const Vec3& delta, int feed);
@@ -138,7 +146,11 @@ protected:
     bool DoDataExchange(bool saveAndValidate) override;
 
 private:
+    Step ProcessLine(RunContext& ctx);
     Step Dispatch(RunContext& ctx);
+    Step HandleLineStart(RunContext& ctx);
+    const char* Stmt(int index) const { return m_stmtWords[static_cast<std::size_t>(index)].c_str(); }
+    const std::string& NcWord(int index) const { return m_ncWords[static_cast<std::size_t>(index)]; }
 };
 
 }  // namespace pellowrin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <numbers>
+
+#include "app/Vec3.h"
+#include "app/Words.h"
+
+namespace pellowrin {
+
+// One of the three arc planes: angles are measured with atan2(second, first) around the normal.
+struct ArcPlane {
+    int planeWord;          // G17, G18 or G19
+    int first, second, normal;
+    std::array<int, 2> centreWordAxes;  // the I/J/K words of its arc blocks, in order
+    int offPlaneStatus;     // arc status of a move along the normal
+};
+
+// Tried in this order against the circle axis.
+inline constexpr std::array<ArcPlane, 3> kArcPlanes{{
+    {kNcG17, kX, kY, kZ, {kX, kY}, 3},
+    {kNcG18, kZ, kX, kY, {kX, kZ}, 2},
+    {kNcG19, kY, kZ, kX, {kY, kZ}, 1},
+}};
+
+inline const ArcPlane& PlaneOfWord(int planeWord) {
+    return kArcPlanes[static_cast<std::size_t>(planeWord - kNcG17)];
+}
+
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kTwoPi = 2.0 * kPi;
+
+}  // namespace pellowrin

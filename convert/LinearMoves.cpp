@@ -1,0 +1,115 @@
+#include "app/Messages.h"
+#include "app/MyDlg.h"
+#include "app/Words.h"
+
+namespace pellowrin {
+
+Step MyDlg::HandleRapid(RunContext& ctx) {
+    const int line = ctx.lineNo;
+    const char* rapid = Stmt(kStmtRapid);
+    if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
+        return ReportRunError(msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq), rapid,
+                                          Stmt(kStmtCircle)),
+                              msg::Format(msg::kPositionStatus, line, rapid));
+    }
+    if (ctx.compDNumber > -1) {
+        return ReportRunError(msg::Format(msg::kBeforeHas, line, rapid, Stmt(kStmtCutcom)),
+                              msg::Format(msg::kErrorStatus, line, rapid));
+    }
+    if (ctx.lineText != m_stmtWords[kStmtRapid]) {
+        return ReportRunError(msg::Format(msg::kTrailingText, line, rapid),
+                              msg::Format(msg::kErrorStatus, line, rapid));
+    }
+    ctx.seqState = kSeqRapid;
+    ctx.noStatement = false;
+    return Step::Continue;
+}
+
+Step MyDlg::HandleGoto(RunContext& ctx) {
+    const int line = ctx.lineNo;
+    const char* gotoWord = Stmt(kStmtGoto);
+    if (ctx.seqState < kSeqRapid) {
+        return ReportRunError(msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),
+                                          gotoWord, Stmt(kStmtCircle)),
+                              msg::Format(msg::kPositionStatus, line, gotoWord));
+    }
+    if (ctx.seqState > kSeqRapid && ctx.feedRate < 1) {
+        return ReportRunError(msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
+                              msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
+    }
+    m_cursor = static_cast<int>(m_stmtWords[kStmtGoto].size());
+    for (int axis = kX; axis <= kZ; ++axis) {
+        if (ReadNumber(ctx.lineText, true)) {
+            return ReportRunError(
+                msg::Format(msg::kFieldsNumber, line, gotoWord, Stmt(kStmtComma), 2, 3),
+                msg::Format(msg::kNumberStatus, line, gotoWord));
+        }
+        m_target[axis] = m_value;
+    }
+
+    Vec3 delta;
+    for (int axis = kX; axis <= kZ; ++axis) delta[axis] = RoundDiff(m_target[axis], m_pos[axis]);
+
+    if (!delta.IsZero()) {
+        for (int axis = kX; axis <= kZ; ++axis) {
+            if (m_target[axis] < m_min[axis]) m_min[axis] = m_target[axis];
+            if (m_target[axis] > m_max[axis]) m_max[axis] = m_target[axis];
+        }
+        ctx.fWord.clear();
+        ctx.dWord.clear();
+        bool dropZero = true;
+        double endOffPlane = 0.0;
+        bool withFeedWord = true;
+
+        if (ctx.seqState == kSeqRapid) {
+            // The first block of a run states every axis, zeros included.
+            if (m_lastMotion < kNcG00) dropZero = false;
+            if (m_lastMotion != kNcG00) EmitMotionWord(kNcG00);
+            AccountMove(delta, m_rapidFeed, false);
+            withFeedWord = false;
+        } else if (ctx.seqState == kSeqGoto) {
+            if (m_lastMotion != kNcG01) EmitMotionWord(kNcG01);
+            AccountMove(delta, ctx.feedRate, true);
+            EmitCompensationWord(ctx);
+        } else if (EmitArc(ctx, delta, endOffPlane) == Step::Stop) {
+            return Step::Stop;
+        }
+
+        if (withFeedWord && m_lastFeed != ctx.feedRate) {
+            m_lastFeed = ctx.feedRate;
+            ctx.fWord = NcWord(kNcF) + std::to_string(ctx.feedRate);
+        }
+        // Centre moves and chords have written their own blocks.
+        if (m_arcStatus < 4) {
+            EmitMotionBlock(delta, dropZero, ctx.ijkWords, ctx.fWord, ctx.dWord);
+            if (m_arcStatus > 0) EmitOffPlaneMove(endOffPlane, line, ctx.feedRate, true);
+        }
+    } else if (ctx.seqState == kSeqCircle) {
+        const char* circle = Stmt(kStmtCircle);
+        return ReportRunError(msg::Format(msg::kFullCircle, ctx.circleLineNo, circle),
+                              msg::Format(msg::kFullCircleStatus, ctx.circleLineNo, circle));
+    }
+
+    ctx.ijkWords.clear();
+    ctx.seqState = kSeqGoto;
+    m_arcStatus = 0;
+    ctx.noStatement = false;
+    return Step::Continue;
+}
+
+void MyDlg::EmitCompensationWord(RunContext& ctx) {
+    if (ctx.pendingCompWord < 0) return;
+    if (m_lastPlane < 0) {
+        m_lastPlane = kNcG17;
+        m_ncText += NcWord(kNcG17);
+    }
+    m_ncText += NcWord(ctx.pendingCompWord);
+    if (ctx.pendingCompWord == kNcG40) {
+        ctx.compDNumber = -1;
+    } else if (ctx.compDNumber > -1) {
+        ctx.dWord = NcWord(kNcD) + std::to_string(ctx.compDNumber);
+    }
+    ctx.pendingCompWord = -1;
+}
+
+}  // namespace pellowrin

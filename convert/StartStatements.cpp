@@ -1,0 +1,61 @@
+#include "app/Messages.h"
+#include "app/MyDlg.h"
+#include "app/Words.h"
+#include "convert/Truncate.h"
+
+namespace pellowrin {
+
+Step MyDlg::HandleFrom(RunContext& ctx) {
+    const int line = ctx.lineNo;
+    if (ctx.seqState > 0) {
+        return ReportRunError(msg::Format(msg::kFromPosition, line, Stmt(kStmtFrom), Stmt(kStmtFrom),
+                                          Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto),
+                                          Stmt(kStmtCircle)),
+                              msg::Format(msg::kPositionStatus, line, Stmt(kStmtFrom)));
+    }
+    m_cursor = static_cast<int>(m_stmtWords[kStmtFrom].size());
+    for (int axis = kX; axis <= kZ; ++axis) {
+        if (ReadNumber(ctx.lineText, true)) {
+            return ReportRunError(
+                msg::Format(msg::kFromNumber, line, Stmt(kStmtFrom), Stmt(kStmtComma), 2, 3),
+                msg::Format(msg::kNumberStatus, line, Stmt(kStmtFrom)));
+        }
+        m_min[axis] = m_max[axis] = m_pos[axis] = m_target[axis] = m_value;
+    }
+    ctx.seqState = kSeqFrom;
+    ctx.noStatement = false;
+    return Step::Continue;
+}
+
+Step MyDlg::HandleUsrseq(RunContext& ctx) {
+    const int line = ctx.lineNo;
+    if (ctx.seqState != kSeqFrom) {
+        return ReportRunError(msg::Format(msg::kUsrseqPosition, line, Stmt(kStmtUsrseq),
+                                          Stmt(kStmtFrom), Stmt(kStmtUsrseq), Stmt(kStmtRapid),
+                                          Stmt(kStmtGoto), Stmt(kStmtCircle)),
+                              msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
+    }
+    m_cursor = static_cast<int>(m_stmtWords[kStmtUsrseq].size());
+    int usrseqNumbers[3] = {0, 0, 0};
+    for (int& number : usrseqNumbers) {
+        const auto truncated = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
+        if (!truncated) {
+            return ReportRunError(
+                msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),
+                msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
+        }
+        number = *truncated;
+    }
+    const int templateNumber = usrseqNumbers[0];
+    if (templateNumber < 1 || templateNumber > 4) {
+        return ReportRunError(msg::Format(msg::kUsrseqTemplate, line, Stmt(kStmtUsrseq)),
+                              msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
+    }
+    m_ncText += msg::Format(msg::kHeaderTemplates[templateNumber - 1], usrseqNumbers[1],
+                            usrseqNumbers[1], usrseqNumbers[2]);
+    ctx.seqState = kSeqUsrseq;
+    ctx.noStatement = false;
+    return Step::Continue;
+}
+
+}  // namespace pellowrin

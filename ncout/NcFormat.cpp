@@ -1,0 +1,56 @@
+#include <charconv>
+
+#include "app/MyDlg.h"
+#include "app/Words.h"
+#include "ncout/DecimalText.h"
+
+namespace pellowrin {
+
+double MyDlg::RoundDiff(double a, double b) const {
+    const std::string text = FormatFixed(a - b, m_digits);
+    double rounded = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    // A difference that rounds to zero must never print as "-0.".
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
+std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double value) const {
+    if (value == 0.0 && dropZero) return {};
+    std::string word = letter;
+    AppendFixed(word, value, m_digits);
+    while (!word.empty() && word.back() == '0') word.pop_back();
+    return word;
+}
+
+void MyDlg::EmitMotionWord(int word) {
+    m_ncText += m_ncWords[word];
+    // The program must switch the control to incremental mode before its first move, whatever
+    // kind of move that is: the headers leave it absolute.
+    if (m_lastMotion < kNcG00) m_ncText += m_ncWords[kNcG91];
+    m_lastMotion = word;
+}
+
+void MyDlg::EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
+                            const std::string& fWord, const std::string& dWord) {
+    for (int axis = kX; axis <= kZ; ++axis) {
+        m_ncText += FormatWord(m_ncWords[kNcX + axis], dropZero, delta[axis]);
+    }
+    m_ncText += ijkWords;
+    m_ncText += fWord;
+    m_ncText += dWord;
+    m_ncText += '\n';
+}
+
+void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
+    if (forceFeed || m_lastFeed < 1) m_lastFeed = feed;
+    EmitMotionWord(kNcG01);
+    for (int axis = kX; axis <= kZ; ++axis) {
+        m_ncText += FormatWord(m_ncWords[kNcX + axis], true, delta[axis]);
+    }
+    m_ncText += m_ncWords[kNcF];
+    m_ncText += std::to_string(m_lastFeed);
+    m_ncText += '\n';
+    AccountMove(delta, m_lastFeed, true);
+}
+
+}  // namespace pellowrin
