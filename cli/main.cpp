@@ -1,0 +1,29 @@
+#include <iostream>
+#include <string>
+
+#if defined(_WIN32)
+#include <io.h>
+#define PELLOWRIN_STDERR_IS_TERMINAL() (_isatty(_fileno(stderr)) != 0)
+#else
+#include <unistd.h>
+#define PELLOWRIN_STDERR_IS_TERMINAL() (isatty(STDERR_FILENO) == 1)
+#endif
+
+#include "cli/ConvertCommand.h"
+
+int main(int argc, char** argv) {
+    using namespace pellowrin::cli;
+    ConvertOptions options;
+    std::string error;
+    switch (ParseArguments(argc - 1, argv + 1, options, error)) {
+        case Parsed::Help:
+            std::cout << UsageText();
+            return 0;
+        case Parsed::Usage:
+            std::cerr << "pellowrin-convert: " << error << "\n" << UsageText();
+            return kExitUsage;
+        case Parsed::Run:
+            break;
+    }
+    return RunConversion(options, std::cout, std::cerr, PELLOWRIN_STDERR_IS_TERMINAL());
+}

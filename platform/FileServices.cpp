@@ -1,0 +1,467 @@
+#include "platform/FileServices.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "platform/TextEncoding.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+#endif
+
+namespace pellowrin {
+
+namespace {
+
+// What failed, as the first half of a description: "「path」を<verb>。<reason>。"
+constexpr std::string_view kCannotOpen = "を開けません。";
+constexpr std::string_view kCannotRead = "を読み込めません。";
+constexpr std::string_view kCannotWrite = "を書き込めません。";
+
+constexpr std::string_view kNotFound = "ファイルまたはフォルダーが見つかりません。";
+constexpr std::string_view kAccessDenied = "アクセスが拒否されました。";
+constexpr std::string_view kReadOnly = "読み取り専用のファイルです。アクセスが拒否されました。";
+constexpr std::string_view kDiskFull = "ディスクがいっぱいです。";
+constexpr std::string_view kIsFolder = "フォルダーです。";
+constexpr std::string_view kNotAFolder = "パスの途中がフォルダーではありません。";
+constexpr std::string_view kNotRegular = "通常のファイルではありません。";
+constexpr std::string_view kIoError = "入出力エラーが発生しました。";
+constexpr std::string_view kNameTooLong = "ファイル名またはパスが長すぎます。";
+constexpr std::string_view kTooManyLinks = "シンボリックリンクが多すぎます。";
+constexpr std::string_view kReadOnlyVolume = "読み取り専用のドライブです。";
+constexpr std::string_view kInUse = "ファイルは使用中です。";
+constexpr std::string_view kTooLarge = "ファイルが大きすぎます。";
+constexpr std::string_view kNoMemory = "メモリが不足しています。";
+constexpr std::string_view kTooManyOpen = "開いているファイルが多すぎます。";
+
+constexpr std::string_view kEllipsis = "…";
+
+// The last valid cut at or before limit: never inside a UTF-8 sequence.
+std::size_t CharBoundaryAtOrBefore(std::string_view text, std::size_t limit) {
+    if (limit >= text.size())
+        return text.size();
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80)
+        --limit;
+    return limit;
+}
+
+// The first valid cut at or after from.
+std::size_t CharBoundaryAtOrAfter(std::string_view text, std::size_t from) {
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+        ++from;
+    return from;
+}
+
+// "「path」<what><reason>", at most kMaxErrorBytes bytes. A long path loses its beginning (the
+// file name at its end is what the user recognises), marked by an ellipsis.
+std::string Describe(const std::string& path, std::string_view what, std::string_view reason) {
+    const std::string shown = DecodeForDisplay(path);
+    const std::string_view open = "「";
+    const std::string_view close = "」";
+    const std::size_t fixed = open.size() + close.size() + what.size() + reason.size();
+    std::string text(open);
+    if (fixed + shown.size() <= kMaxErrorBytes) {
+        text += shown;
+    } else if (fixed + kEllipsis.size() < kMaxErrorBytes) {
+        const std::size_t room = kMaxErrorBytes - fixed - kEllipsis.size();
+        text += kEllipsis;
+        text += shown.substr(CharBoundaryAtOrAfter(shown, shown.size() - room));
+    }
+    text += close;
+    text += what;
+    text += reason;
+    text.resize(CharBoundaryAtOrBefore(text, kMaxErrorBytes));
+    return text;
+}
+
+std::string ToCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 16);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void DropCrBeforeLf(std::string& text) {
+    std::size_t kept = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+            continue;
+        text[kept++] = text[i];
+    }
+    text.resize(kept);
+}
+
+#if !defined(_WIN32)
+
+std::string_view ReasonForErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return kNotFound;
+        case ENOTDIR:
+            return kNotAFolder;
+        case EACCES:
+        case EPERM:
+            return kAccessDenied;
+        case EROFS:
+            return kReadOnlyVolume;
+        case ENOSPC:
+#if defined(EDQUOT)
+        case EDQUOT:
+#endif
+            return kDiskFull;
+        case EISDIR:
+            return kIsFolder;
+        case ENAMETOOLONG:
+            return kNameTooLong;
+        case ELOOP:
+            return kTooManyLinks;
+        case ETXTBSY:
+        case EBUSY:
+            return kInUse;
+        case EFBIG:
+            return kTooLarge;
+        case ENOMEM:
+            return kNoMemory;
+        case EMFILE:
+        case ENFILE:
+            return kTooManyOpen;
+        default:
+            return kIoError;
+    }
+}
+
+FileStatus ErrnoError(const std::string& path, std::string_view what, int error) {
+    return FileStatus::Error(Describe(path, what, ReasonForErrno(error)));
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& error) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Follows symbolic links at the path itself (not in its folders) to the file that a write
+// through the link would reach; that file may not exist yet.
+bool ResolveLinks(const std::string& path, std::string& resolved, int& error) {
+    resolved = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) +
+                                 1);
+        const ssize_t length = ::readlink(resolved.c_str(), target.data(), target.size());
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        const std::string link(target.data(), static_cast<std::size_t>(length));
+        if (!link.empty() && link[0] == '/') {
+            resolved = link;
+        } else {
+            resolved = FolderOf(resolved) + "/" + link;
+        }
+    }
+    error = ELOOP;
+    return false;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+class PosixFileServices : public FileServices {
+  public:
+    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+        text.clear();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return ErrnoError(path, kCannotOpen, errno);
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return ErrnoError(path, kCannotRead, error);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
+        }
+        std::string bytes;
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        }
+        char buffer[65536];
+        while (true) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int error = errno;
+                ::close(fd);
+                return ErrnoError(path, kCannotRead, error);
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        DropCrBeforeLf(bytes);
+        text = std::move(bytes);
+        return FileStatus::Ok();
+    }
+
+    // lstat: a dangling symbolic link is something at the path too, and writing through it
+    // would create its target.
+    bool PathExists(const std::string& path) override {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
+        std::string target;
+        int error = 0;
+        if (!ResolveLinks(path, target, error))
+            return ErrnoError(path, kCannotOpen, error);
+
+        struct stat st;
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT)
+            return ErrnoError(path, kCannotOpen, errno);
+        if (exists) {
+            if (S_ISDIR(st.st_mode))
+                return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
+            if (!S_ISREG(st.st_mode)) {
+                return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
+            }
+            // A file without any write bit is read-only for everyone, root included, as the
+            // read-only attribute is on Windows.
+            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+                return FileStatus::Error(Describe(path, kCannotOpen, kReadOnly));
+            }
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+                return ErrnoError(path, kCannotOpen, errno);
+            }
+        }
+
+        const std::string folder = FolderOf(target);
+        const auto slash = target.find_last_of('/');
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        // Short enough for the folder's name limit even when the target's name is near it.
+        std::string temp = folder + "/." + name.substr(0, 200) + ".tmp-XXXXXX";
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            return ErrnoError(path, kCannotOpen, errno);
+
+        const auto fail = [&](int failure) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return ErrnoError(path, kCannotWrite, failure);
+        };
+
+        // The new file takes the old one's permissions (and owner, where we may set it); a new
+        // file gets what a plain creation would give it.
+        if (exists) {
+            if (::fchmod(fd, st.st_mode & 07777) != 0)
+                return fail(errno);
+            if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)
+                return fail(errno);
+        } else if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+            return fail(errno);
+        }
+
+        if (!WriteAll(fd, ToCrLf(text), error))
+            return fail(error);
+        if (::fsync(fd) != 0)
+            return fail(errno);
+        if (::close(fd) != 0) {
+            const int failure = errno;
+            ::unlink(temp.c_str());
+            return ErrnoError(path, kCannotWrite, failure);
+        }
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const int failure = errno;
+            ::unlink(temp.c_str());
+            return ErrnoError(path, kCannotWrite, failure);
+        }
+        // The rename itself reaches the disk with the folder; a failure here no longer
+        // endangers the file, which is complete.
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+        return FileStatus::Ok();
+    }
+};
+
+#else  // _WIN32
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+std::string_view ReasonForError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+            return kNotFound;
+        case ERROR_ACCESS_DENIED:
+            return kAccessDenied;
+        case ERROR_WRITE_PROTECT:
+            return kReadOnlyVolume;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return kDiskFull;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return kInUse;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return kNameTooLong;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return kNoMemory;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return kTooManyOpen;
+        default:
+            return kIoError;
+    }
+}
+
+FileStatus LastError(const std::string& path, std::string_view what) {
+    return FileStatus::Error(Describe(path, what, ReasonForError(GetLastError())));
+}
+
+class WindowsFileServices : public FileServices {
+  public:
+    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+        text.clear();
+        const std::wstring wide = Widen(path);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
+        }
+        // Shared for reading only: no other program writes while we read.
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return LastError(path, kCannotOpen);
+        std::string bytes;
+        char buffer[65536];
+        while (true) {
+            DWORD got = 0;
+            if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+                FileStatus status = LastError(path, kCannotRead);
+                CloseHandle(file);
+                return status;
+            }
+            if (got == 0)
+                break;
+            bytes.append(buffer, got);
+        }
+        CloseHandle(file);
+        DropCrBeforeLf(bytes);
+        text = std::move(bytes);
+        return FileStatus::Ok();
+    }
+
+    bool PathExists(const std::string& path) override {
+        return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
+        const std::wstring target = Widen(path);
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+                return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
+            }
+            if (attributes & FILE_ATTRIBUTE_READONLY) {
+                return FileStatus::Error(Describe(path, kCannotOpen, kReadOnly));
+            }
+        }
+        const std::wstring temp = target + L".tmp";
+        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return LastError(path, kCannotOpen);
+        const std::string bytes = ToCrLf(text);
+        std::size_t done = 0;
+        bool ok = true;
+        while (ok && done < bytes.size()) {
+            DWORD written = 0;
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0;
+            done += written;
+        }
+        if (ok)
+            ok = FlushFileBuffers(file) != 0;
+        FileStatus status = ok ? FileStatus::Ok() : LastError(path, kCannotWrite);
+        CloseHandle(file);
+        if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            status = LastError(path, kCannotWrite);
+            ok = false;
+        }
+        if (!ok)
+            DeleteFileW(temp.c_str());
+        return status;
+    }
+};
+
+#endif
+
+}  // namespace
+
+FileServices& RealFileServices() {
+#if defined(_WIN32)
+    static WindowsFileServices services;
+#else
+    static PosixFileServices services;
+#endif
+    return services;
+}
+
+}  // namespace pellowrin
