@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/FileServices.h"
+#include "platform/TextEncoding.h"
+#include "tests/TempFolder.h"
+
+namespace pellowrin {
+namespace {
+
+using test::Entries;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+TEST(FileServicesTest, ReadKeepsEveryByteButACarriageReturnBeforeALineFeed) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"A\r\nB\r\n", "A\nB\n"},
+        {"A\rB\r", "A\rB\r"},
+        {"\r\r\n\n", "\r\n\n"},
+        {std::string("A\0B\x1A\nC\x1A", 7), std::string("A\0B\x1A\nC\x1A", 7)},
+        {"\xFF\xFE\r\n\x82\xA0", "\xFF\xFE\n\x82\xA0"},
+    };
+    TempFolder folder;
+    const std::string path = folder / "in.cls";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        WriteBytes(path, c.bytes);
+        std::string text = "left over";
+        const FileStatus status = RealFileServices().ReadTextFile(path, text);
+        EXPECT_TRUE(status.ok) << status.description;
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST(FileServicesTest, ReadFailuresNameTheFileAndWhatFailed) {
+    TempFolder folder;
+    ASSERT_EQ(::mkdir((folder / "dir.cls").c_str(), 0755), 0);
+    WriteBytes(folder / "plain", "x");
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing.cls", "見つかりません"},
+        {"dir.cls", "フォルダーです"},
+        {"plain/under.cls", "フォルダーではありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        const FileStatus status = RealFileServices().ReadTextFile(folder / c.name, text);
+        EXPECT_FALSE(status.ok);
+        EXPECT_NE(status.description.find(c.name), std::string::npos) << status.description;
+        EXPECT_NE(status.description.find(c.reason), std::string::npos) << status.description;
+    }
+}
+
+TEST(FileServicesTest, ReadWithoutPermissionIsDenied) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    TempFolder folder;
+    const std::string path = folder / "secret.cls";
+    WriteBytes(path, "FROM/0,0,0\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    std::string text;
+    const FileStatus status = RealFileServices().ReadTextFile(path, text);
+    EXPECT_FALSE(status.ok);
+    EXPECT_NE(status.description.find("アクセスが拒否されました"), std::string::npos);
+}
+
+TEST(FileServicesTest, AnythingAtThePathExists) {
+    TempFolder folder;
+    WriteBytes(folder / "file", "");
+    ASSERT_EQ(::mkdir((folder / "dir").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("nowhere", (folder / "dangling").c_str()), 0);
+    EXPECT_TRUE(RealFileServices().PathExists(folder / "file"));
+    EXPECT_TRUE(RealFileServices().PathExists(folder / "dir"));
+    EXPECT_TRUE(RealFileServices().PathExists(folder / "dangling"));
+    EXPECT_FALSE(RealFileServices().PathExists(folder / "missing"));
+    EXPECT_FALSE(RealFileServices().PathExists(folder / "file/under"));
+}
+
+TEST(FileServicesTest, WriteStoresEveryLineFeedAsCrLfAndChangesNothingElse) {
+    TempFolder folder;
+    const std::string path = folder / "out.ncf";
+    const std::string text("%\nA\r\n\x1A\0\xFF\n\n", 10);
+    ASSERT_TRUE(RealFileServices().WriteTextFileSafely(path, text).ok);
+    EXPECT_EQ(ReadBytes(path), std::string("%\r\nA\r\r\n\x1A\0\xFF\r\n\r\n", 14));
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"out.ncf"});
+}
+
+// However long the path, the description stays within its limit, valid UTF-8 and still names
+// the file; shifting the path by one byte at a time puts the cut at every place of a character.
+TEST(FileServicesTest, LongPathsAreShortenedAtCharacterBoundaries) {
+    const std::string folderName = "加工データ保管フォルダー";  // 3-byte characters
+    for (std::size_t shift = 0; shift < 6; ++shift) {
+        std::string path = "/" + std::string(shift, 'a');
+        while (path.size() < 600)
+            path += "/" + folderName;
+        path += "/_ncf/部品.ncf";
+        SCOPED_TRACE(shift);
+        const FileStatus status = RealFileServices().WriteTextFileSafely(path, "%\n");
+        ASSERT_FALSE(status.ok);
+        EXPECT_LE(status.description.size(), kMaxErrorBytes);
+        EXPECT_TRUE(IsValidUtf8(status.description));
+        EXPECT_NE(status.description.find("部品.ncf」"), std::string::npos) << status.description;
+        EXPECT_NE(status.description.find("見つかりません"), std::string::npos);
+    }
+}
+
+TEST(FileServicesTest, PathBytesThatAreNotUtf8AreShownDecoded) {
+    const std::string path = "/nonexistent-folder/\x95\x94\x95\x69.ncf";  // 部品 in Shift JIS
+    const FileStatus status = RealFileServices().WriteTextFileSafely(path, "%\n");
+    ASSERT_FALSE(status.ok);
+    EXPECT_TRUE(IsValidUtf8(status.description));
+    EXPECT_NE(status.description.find("部品.ncf"), std::string::npos) << status.description;
+}
+
+}  // namespace
+}  // namespace pellowrin
