@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/MyDlg.h"
+#include "platform/scripted/ScriptedHost.h"
+
+namespace pellowrin::test {
+
+// File services in memory: a clsf to read, the NC files written, faults on demand.
+class MemoryFiles : public FileServices {
+public:
+    std::map<std::string, std::string> files;  // path -> bytes on "disk"
+    bool failWrites = false;
+
+    FileStatus ReadTextFile(const std::string& path, std::string& text) override;
+    bool PathExists(const std::string& path) override { return files.count(path) != 0; }
+    FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override;
+};
+
+struct ConvertOptions {
+    bool showMaxLines = false;
+    std::vector<BoxAnswer> answers;  // for Yes/No questions, in order
+};
+
+// What a user sees after one press of the create button.
+struct Conversion {
+    RunOutcome outcome = RunOutcome::NotStarted;
+    std::string ncText;     // m_ncText at the end of the run (LF line ends)
+    std::string ncFile;     // bytes written to the NC path, "" when nothing was written
+    std::vector<std::string> messages;
+    std::string status;
+    std::map<int, std::string> fields;  // the 15 result controls by id
+
+    std::string Field(int id) const { return fields.at(id); }
+    // The motion blocks: the lines of ncText after the header, without the footer.
+    std::vector<std::string> Blocks() const;
+};
+
+inline constexpr const char* kClsfPath = "/cam/part.cls";
+inline constexpr const char* kNcPath = "/cam/_ncf/part.ncf";
+
+Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
+
+// The workshop's start of a program, FROM/ (at the origin unless given) and header template 2,
+// in front of the body.
+std::string Program(std::string_view body, std::string_view from = "FROM/0.0,0.0,0.0");
+
+std::vector<std::string> Lines(std::string_view text);
+
+}  // namespace pellowrin::test
