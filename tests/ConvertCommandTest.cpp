@@ -298,6 +298,20 @@ TEST_F(ConvertCommandTest, MissingNcfFolderIsAFileError) {
     EXPECT_FALSE(std::filesystem::exists(folder / "_ncf"));
 }
 
+// An arc whose end point is 0.002 off its circle: a new largest R difference at line 8.
+TEST_F(ConvertCommandTest, ShowMaxLinesTicksTheCheckBox) {
+    MakeNcfFolder();
+    WriteBytes(folder / "arc.cls",
+               "FROM/0.0,0.0,0.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/0.0,0.0,0.0\n"
+               "FEDRAT/MMPM,100.0\nGOTO/10.0,0.0,0.0\nCIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\n"
+               "GOTO/0.0,10.002,0.0\n");
+    EXPECT_EQ(RunJson("arc.cls", 0)["messages"].Strings(),
+              std::vector<std::string>{"ncf を作成しました。"});
+    EXPECT_EQ(RunJson("--show-max-lines --overwrite arc.cls", 0)["messages"].Strings(),
+              (std::vector<std::string>{"最大Ｒ差 8 行目", "ncf が既に有ります。上書きしましか？",
+                                        "ncf を作成しました。"}));
+}
+
 TEST_F(ConvertCommandTest, PlainOutputShowsMessagesAndTheFieldsInReadingOrder) {
     MakeNcfFolder();
     WriteBytes(folder / "part.cls", "SPINDL/ON\nOFF\n");
