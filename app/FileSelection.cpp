@@ -32,6 +32,11 @@ void MyDlg::OnBrowse() {
     if (const auto chosen = GetHost().ChooseOpenFile(request)) SelectClsf(*chosen);
 }
 
+void MyDlg::OnDropFile(const std::string& path) {
+    m_statusText.SetWindowText("");
+    SelectClsf(path);
+}
+
 void MyDlg::SelectClsf(const std::string& path) {
     m_clsfPathText.SetWindowText(path);
     const std::size_t nameStart = FileNameStart(path);

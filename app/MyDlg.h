@@ -32,6 +32,8 @@ public:
     void OnBrowse();
     // The steps of a confirmed choice: path field, output path. A dropped file goes here too.
     void SelectClsf(const std::string& path);
+    // A file dropped on the window: OnBrowse's steps with the dropped path as the choice.
+    void OnDropFile(const std::string& path);
     void OnOpenClsf();
     void OnOpenNcFile();
 

@@ -1,0 +1,389 @@
+#include "platform/wx/DialogWindow.h"
+
+#include <wx/button.h>
+#include <wx/dnd.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+#include "app/MyDlg.h"
+#include "platform/TextEncoding.h"
+#include "platform/wx/FieldWindow.h"
+#include "platform/wx/WxSupport.h"
+#include "resources/Resource.h"
+#include "resources/pellowrin16.xpm"
+#include "resources/pellowrin32.xpm"
+
+namespace pellowrin::wx {
+
+namespace {
+
+constexpr const char* kAppName = "Pellowrin";
+constexpr const char* kGuideMissing = "ユーザーガイド guide.html が見つかりません。";
+
+// The smallest size a text is shrunk to; below it a label would be unreadable anyway.
+constexpr double kSmallestPoints = 5.0;
+constexpr double kPointStep = 0.5;
+
+// Every window of the dialog accepts a dropped file, so a drop lands wherever the user lets go.
+class DropTarget : public wxFileDropTarget {
+  public:
+    explicit DropTarget(DialogWindow& window) : m_window(window) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+        for (const wxString& file : files) {
+            if (wxFileName::FileExists(file)) {
+                m_window.OnDropFile(FromWx(file));
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    DialogWindow& m_window;
+};
+
+}  // namespace
+
+// wx window ids end at 32767, so the help command's id 57670 becomes wx's own help id.
+wxWindowID DialogWindow::WindowIdOf(int controlId) {
+    if (controlId < 0)
+        return wxID_ANY;
+    return controlId == res::kIdHelp ? wxID_HELP : controlId;
+}
+
+namespace {
+
+bool IsField(res::ControlKind kind) {
+    return kind == res::ControlKind::ValueField || kind == res::ControlKind::PathField ||
+           kind == res::ControlKind::StatusField;
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow()
+    : wxDialog(nullptr, wxID_ANY, ToWx(std::string(res::kMainDialog.caption)), wxDefaultPosition,
+               wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxDIALOG_NO_PARENT) {
+    m_icons.AddIcon(wxIcon(pellowrin32_xpm));
+    m_icons.AddIcon(wxIcon(pellowrin16_xpm));
+
+    // Dialog units are measured with the dialog's own font, so it comes first.
+    m_dialogFont = ChooseDialogFont(res::kMainDialog.fontPoints);
+    SetFont(m_dialogFont);
+    BuildFromTemplate();
+
+    const wxSize client =
+        ConvertDialogToPixels(wxSize(res::kMainDialog.width, res::kMainDialog.height));
+    SetClientSize(client);
+    SetSizeHints(GetSize(), GetSize());
+    SetEscapeId(wxID_NONE);
+    SetDropTarget(new DropTarget(*this));
+    Centre();
+
+    Bind(wxEVT_CHAR_HOOK, &DialogWindow::OnCharHook, this);
+    Bind(wxEVT_CLOSE_WINDOW, &DialogWindow::OnClose, this);
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        Control(res::kButtonBrowse)->SetFocus();
+    });
+}
+
+DialogWindow::~DialogWindow() = default;
+
+void DialogWindow::BuildFromTemplate() {
+    for (const res::ControlTemplate& control : res::kMainDialogControls) {
+        wxWindow* window = CreateControl(control);
+        m_controls.push_back(window);
+        if (control.id >= 0)
+            m_byId[control.id] = window;
+        if (IsField(control.kind))
+            window->SetDropTarget(new DropTarget(*this));
+    }
+}
+
+wxWindow* DialogWindow::CreateControl(const res::ControlTemplate& control) {
+    const wxPoint pos = ConvertDialogToPixels(wxPoint(control.x, control.y));
+    const wxSize size = ConvertDialogToPixels(wxSize(control.width, control.height));
+    const wxString text = ToWx(std::string(control.text));
+    const wxWindowID id = WindowIdOf(control.id);
+
+    wxWindow* window = nullptr;
+    switch (control.kind) {
+        case res::ControlKind::Label: {
+            auto* label =
+                new wxStaticText(this, id, text, pos, size, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+            window = label;
+            break;
+        }
+        case res::ControlKind::ValueField:
+            window = new FieldWindow(this, id, pos, size, wxALIGN_CENTRE_HORIZONTAL);
+            break;
+        case res::ControlKind::PathField:
+        case res::ControlKind::StatusField: {
+            const bool path = control.kind == res::ControlKind::PathField;
+            auto* field = new FieldWindow(this, id, pos, size, path ? wxALIGN_RIGHT : wxALIGN_LEFT);
+            field->Bind(wxEVT_LEFT_UP, [this, path](wxMouseEvent& event) {
+                event.Skip();
+                if (!m_dialog || m_running)
+                    return;
+                if (path) {
+                    m_dialog->OnOpenClsf();
+                } else {
+                    m_dialog->OnOpenNcFile();
+                }
+            });
+            field->SetCursor(wxCursor(wxCURSOR_HAND));
+            window = field;
+            break;
+        }
+        case res::ControlKind::PushButton:
+        case res::ControlKind::DefaultButton: {
+            auto* button = new wxButton(this, id, text, pos, size);
+            if (control.kind == res::ControlKind::DefaultButton)
+                button->SetDefault();
+            window = button;
+            break;
+        }
+        case res::ControlKind::CheckBox:
+            window = new wxCheckBox(this, id, text, pos, size);
+            break;
+    }
+    if (!text.empty())
+        FitTextToRectangle(window, text, size.x);
+    // Sizes given explicitly are the template's; the controls must not grow to their best size.
+    window->SetSize(wxRect(pos, size));
+    return window;
+}
+
+// Full-width characters are about two average widths, so some texts are wider than their
+// rectangle in any font: such a text gets the largest smaller size that fits on one line.
+void DialogWindow::FitTextToRectangle(wxWindow* window, const wxString& text, int width) {
+    wxFont font = m_dialogFont;
+    int textWidth = 0;
+    GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
+    // What a native control adds around its text (a check box's box, a button's frame).
+    const int padding = std::max(0, window->GetBestSize().x - textWidth);
+    double points = font.GetFractionalPointSize();
+    while (textWidth + padding > width && points - kPointStep >= kSmallestPoints) {
+        points -= kPointStep;
+        font.SetFractionalPointSize(points);
+        GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
+    }
+    window->SetFont(font);
+}
+
+void DialogWindow::Attach(MyDlg& dialog) {
+    m_dialog = &dialog;
+    if (dialog.m_hIcon)
+        SetIcons(*static_cast<const wxIconBundle*>(dialog.m_hIcon));
+
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog->OnBrowse(); }, res::kButtonBrowse);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); }, res::kIdOk);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, WindowIdOf(res::kIdHelp));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnExitRequest(); }, res::kIdCancel);
+}
+
+wxWindow* DialogWindow::Control(int controlId) const {
+    const auto it = m_byId.find(controlId);
+    return it == m_byId.end() ? nullptr : it->second;
+}
+
+void DialogWindow::SetControlText(int controlId, const std::string& text) {
+    wxWindow* window = Control(controlId);
+    if (!window)
+        return;
+    m_texts[controlId] = text;
+    // Status texts may carry clsf words in another encoding, one per comma-separated piece.
+    const std::string shown =
+        controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
+    window->SetLabel(ToWx(shown));
+    // The run clears the line at its start; what must show is the progress that follows.
+    if (m_running && controlId == res::kStatusLine && !text.empty())
+        RepaintDuringRun();
+}
+
+std::string DialogWindow::GetControlText(int controlId) const {
+    const auto it = m_texts.find(controlId);
+    return it == m_texts.end() ? std::string() : it->second;
+}
+
+std::optional<bool> DialogWindow::ReadCheck(int controlId) {
+    auto* box = dynamic_cast<wxCheckBox*>(Control(controlId));
+    if (!box)
+        return std::nullopt;
+    return box->GetValue();
+}
+
+void DialogWindow::WriteCheck(int controlId, bool checked) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(Control(controlId)))
+        box->SetValue(checked);
+}
+
+BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
+    long flags = wxCENTRE;
+    switch (style) {
+        case BoxStyle::Ok:
+            flags |= wxOK | wxICON_EXCLAMATION;
+            break;
+        case BoxStyle::OkInformation:
+            flags |= wxOK | wxICON_INFORMATION;
+            break;
+        case BoxStyle::YesNoQuestion:
+            flags |= wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION;
+            break;
+    }
+    wxMessageDialog box(this, ToWx(DecodeForDisplay(text)), ToWx(kAppName), flags);
+    const int result = box.ShowModal();
+    if (style != BoxStyle::YesNoQuestion)
+        return BoxAnswer::Ok;
+    // Closing the question without an answer counts as No: nothing is replaced or ended.
+    return result == wxID_YES ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+std::optional<std::string> DialogWindow::ChooseOpenFile(const OpenFileRequest& request) {
+    long flags = wxFD_OPEN;
+    if (request.mustExist)
+        flags |= wxFD_FILE_MUST_EXIST;
+    wxFileDialog chooser(this, ToWx(request.title), wxString(), ToWx(request.initialFileName),
+                         ToWxWildcard(request.filter), flags);
+    std::optional<wxString> chosen;
+    if (m_testHooks.chooseFile) {
+        chosen = m_testHooks.chooseFile(chooser);
+    } else if (chooser.ShowModal() == wxID_OK) {
+        chosen = chooser.GetPath();
+    }
+    if (!chosen)
+        return std::nullopt;
+
+    // The default extension completes a name typed without one, as the Windows chooser does.
+    wxString path = *chosen;
+    if (!request.defaultExtension.empty() && !wxFileName::Exists(path) &&
+        wxFileName(path).GetExt().empty()) {
+        const wxString completed = path + ToWx("." + request.defaultExtension);
+        if (wxFileName::FileExists(completed))
+            path = completed;
+    }
+    return FromWx(path);
+}
+
+void DialogWindow::OpenDocument(const std::string& path) {
+    LaunchDocument(path);
+}
+
+IconHandle DialogWindow::LoadIcon(int resourceId) {
+    return resourceId == res::kIconMain ? &m_icons : nullptr;
+}
+
+void DialogWindow::OnCreate() {
+    // A run never starts inside another one, whatever event got through.
+    if (!m_dialog || m_running)
+        return;
+    m_running = true;
+    ++m_runsStarted;
+    m_lastRepaint = {};
+    m_dialog->OnOK();
+    m_running = false;
+    AfterRun();
+}
+
+// The run owns the thread until it ends; only paint and layout events are processed, so the
+// progress text shows while clicks and keys wait in the queue until the run is over.
+void DialogWindow::RepaintDuringRun() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastRepaint < kRepaintInterval)
+        return;
+    m_lastRepaint = now;
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        if (!loop->IsYielding())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
+    }
+    if (m_testHooks.afterProgressRepaint)
+        m_testHooks.afterProgressRepaint();
+}
+
+// Close requests and drops are not user-input events to wx, so they may arrive during a run's
+// repaint; they take effect when the run is over.
+void DialogWindow::AfterRun() {
+    if (m_droppedDuringRun) {
+        const std::string path = *m_droppedDuringRun;
+        m_droppedDuringRun.reset();
+        OnDropFile(path);
+    }
+    if (m_exitRequested) {
+        m_exitRequested = false;
+        OnExitRequest();
+    }
+}
+
+void DialogWindow::OnExitRequest() {
+    if (!m_dialog)
+        return;
+    if (m_running) {
+        m_exitRequested = true;
+        return;
+    }
+    if (!m_dialog->OnCancel())
+        return;
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
+    } else {
+        Hide();
+    }
+}
+
+void DialogWindow::OnDropFile(const std::string& path) {
+    if (!m_dialog)
+        return;
+    if (m_running) {
+        m_droppedDuringRun = path;
+        return;
+    }
+    m_dialog->OnDropFile(path);
+}
+
+void DialogWindow::OnHelp() {
+    const wxString guide = FindUserGuide();
+    if (guide.empty()) {
+        ShowMessage(kGuideMissing, BoxStyle::Ok);
+        return;
+    }
+    LaunchDocument(FromWx(guide));
+}
+
+void DialogWindow::OnCharHook(wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+        case WXK_ESCAPE:
+            OnExitRequest();
+            return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            // A focused button takes Enter itself; anywhere else Enter is the create button.
+            if (!dynamic_cast<wxButton*>(FindFocus())) {
+                OnCreate();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    event.Skip();
+}
+
+void DialogWindow::OnClose(wxCloseEvent& event) {
+    if (!event.CanVeto()) {
+        event.Skip();
+        return;
+    }
+    event.Veto();
+    OnExitRequest();
+}
+
+}  // namespace pellowrin::wx

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/iconbndl.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+#include "resources/DialogTemplate.h"
+
+namespace pellowrin {
+class MyDlg;
+}
+
+namespace pellowrin::wx {
+
+// The real window of dialog 102: built from the template in resources/, it is the host of
+// MyDlg and forwards its buttons, clicks, keys and drops to MyDlg's handlers.
+class DialogWindow : public wxDialog, public Host {
+  public:
+    DialogWindow();
+    ~DialogWindow() override;
+
+    // Binds the window's events to the dialog's handlers and shows its icon; the dialog must
+    // outlive the window's use.
+    void Attach(MyDlg& dialog);
+
+    // ---- Host ----
+    void SetControlText(int controlId, const std::string& text) override;
+    std::string GetControlText(int controlId) const override;
+    std::optional<bool> ReadCheck(int controlId) override;
+    void WriteCheck(int controlId, bool checked) override;
+    BoxAnswer ShowMessage(const std::string& text, BoxStyle style) override;
+    std::optional<std::string> ChooseOpenFile(const OpenFileRequest& request) override;
+    void OpenDocument(const std::string& path) override;
+    IconHandle LoadIcon(int resourceId) override;
+
+    // The window of every template control, in template order (labels included).
+    const std::vector<wxWindow*>& TemplateControls() const { return m_controls; }
+    wxWindow* Control(int controlId) const;
+    // The wx window id of a template control id.
+    static wxWindowID WindowIdOf(int controlId);
+    // The font of the template, before any label was fitted.
+    const wxFont& DialogFont() const { return m_dialogFont; }
+
+    bool IsRunning() const { return m_running; }
+    // How many conversion runs have started since the window was built.
+    int RunsStarted() const { return m_runsStarted; }
+
+    // The create button, the exit button (also Escape and the close box) and a file drop, as
+    // the window's events call them.
+    void OnCreate();
+    void OnExitRequest();
+    void OnDropFile(const std::string& path);
+
+    // Seams for tests: a chooser that answers in place of the native dialog (it gets the
+    // prepared dialog; nullopt is a cancel), and a call after every progress repaint.
+    struct TestHooks {
+        std::function<std::optional<wxString>(wxFileDialog&)> chooseFile;
+        std::function<void()> afterProgressRepaint;
+    };
+    void SetTestHooks(TestHooks hooks) { m_testHooks = std::move(hooks); }
+
+    // Paint-only event processing during a run, at most every this often.
+    static constexpr std::chrono::milliseconds kRepaintInterval{100};
+
+  private:
+    void BuildFromTemplate();
+    wxWindow* CreateControl(const res::ControlTemplate& control);
+    void FitTextToRectangle(wxWindow* window, const wxString& text, int width);
+    void RepaintDuringRun();
+    void OnCharHook(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnHelp();
+    void AfterRun();
+
+    MyDlg* m_dialog = nullptr;
+    wxFont m_dialogFont;
+    wxIconBundle m_icons;
+    std::vector<wxWindow*> m_controls;
+    std::map<int, wxWindow*> m_byId;
+    // The texts as the core set them; the windows show them decoded.
+    std::map<int, std::string> m_texts;
+
+    bool m_running = false;
+    int m_runsStarted = 0;
+    bool m_exitRequested = false;
+    std::optional<std::string> m_droppedDuringRun;
+    std::chrono::steady_clock::time_point m_lastRepaint{};
+
+    TestHooks m_testHooks;
+};
+
+}  // namespace pellowrin::wx

@@ -1,0 +1,44 @@
+#pragma once
+
+// Helpers of the wx back end that need no window: text conversion, the chooser's wildcard, the
+// dialog font, the user guide and the desktop launcher.
+
+#include <wx/font.h>
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+namespace pellowrin::wx {
+
+// Core texts are UTF-8; wx must never guess their encoding.
+inline wxString ToWx(const std::string& utf8) {
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
+
+inline std::string FromWx(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+// "text|pattern|text|pattern||" as wx's "text|pattern|text|pattern". Outside Windows "*.*"
+// becomes "*": there it would hide names without a dot, which the all-files entry must show.
+wxString ToWxWildcard(const std::string& filter);
+
+// The faces tried for the dialog font, best first: the template's face, then installed Japanese
+// Gothic faces of similar metrics (the proportional IPA face first, as the template's face is
+// proportional too).
+const std::vector<wxString>& DialogFaceCandidates();
+
+// The dialog font: the first installed face of DialogFaceCandidates at the given size, else the
+// default GUI font at that size.
+wxFont ChooseDialogFont(int points);
+
+// The user guide shipped beside the program, or "" when none is found.
+wxString FindUserGuide();
+
+// Opens a file in the desktop's default application for it, without a shell, so that the path
+// reaches the opener as one argument whatever characters it holds. The result is not reported.
+void LaunchDocument(const std::string& path);
+
+}  // namespace pellowrin::wx

@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/MyDlg.h"
+#include "app/Words.h"
+#include "platform/wx/DialogWindow.h"
+#include "platform/wx/FieldWindow.h"
+#include "platform/wx/WxSupport.h"
+#include "resources/DialogTemplate.h"
+#include "resources/Resource.h"
+#include "tests/TempFolder.h"
+
+namespace pellowrin::wx {
+namespace {
+
+using test::TempFolder;
+
+// Answers every message box in place of the user and records what it showed.
+class ScriptedBoxes : public wxModalDialogHook {
+  public:
+    struct Box {
+        std::string text;
+        std::string title;
+        long style;
+    };
+
+    ScriptedBoxes() { Register(); }
+    ~ScriptedBoxes() override { Unregister(); }
+
+    // Answers for the coming Yes/No questions; a question with none queued gets No.
+    void Queue(int answer) { m_answers.push_back(answer); }
+    std::vector<Box> boxes;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        // The window under test runs modally for real.
+        if (dynamic_cast<DialogWindow*>(dialog))
+            return wxID_NONE;
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box) {
+            ADD_FAILURE() << "a modal dialog other than a message box was shown";
+            return wxID_CANCEL;
+        }
+        const long style = box->GetMessageDialogStyle();
+        boxes.push_back({FromWx(box->GetMessage()), FromWx(box->GetTitle()), style});
+        if (!(style & wxYES_NO))
+            return wxID_OK;
+        if (m_answers.empty())
+            return wxID_NO;
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+
+  private:
+    std::deque<int> m_answers;
+};
+
+constexpr int kScriptDone = 9999;
+
+const std::string kProgram =
+    "FROM/0.0000,0.0000,100.0000\n"
+    "USRSEQ/2,101,800\n"
+    "RAPID\n"
+    "GOTO/10.0000,20.0000,100.0000\n"
+    "FEDRAT/MMPM,300.0000\n"
+    "GOTO/10.0000,20.0000,5.0000\n"
+    "GOTO/30.0000,20.0000,5.0000\n"
+    "GOTO/30.0000,40.0000,5.0000\n"
+    "RAPID\n"
+    "GOTO/30.0000,40.0000,100.0000\n";
+
+// The program after enough ignored lines that the run shows its progress a few times.
+std::string LongProgram() {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "TLDATA/MILL,10.0000\n";
+    return text + kProgram;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class DialogWindowTest : public testing::Test {
+  protected:
+    DialogWindowTest() : m_window(std::make_unique<DialogWindow>()), m_dlg(*m_window) {
+        m_window->Attach(m_dlg);
+        m_dlg.OnInitDialog();
+    }
+    ~DialogWindowTest() override {
+        m_window->Destroy();
+        m_window.release();
+    }
+
+    DialogWindow& Window() { return *m_window; }
+
+    // Runs the window modally, as the program does, with the script as the user; returns the
+    // modal result (kScriptDone when the script ended and the window was still open).
+    int RunModal(const std::function<void()>& script) {
+        Window().CallAfter([this, script] {
+            script();
+            if (Window().IsModal())
+                Window().EndModal(kScriptDone);
+        });
+        return Window().ShowModal();
+    }
+
+    void Click(int controlId) {
+        wxWindow* button = Window().Control(controlId);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+
+    void ClickField(int controlId) {
+        wxWindow* field = Window().Control(controlId);
+        ASSERT_NE(field, nullptr);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(up);
+    }
+
+    void PressKey(int keyCode) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = keyCode;
+        key.SetEventObject(&Window());
+        Window().GetEventHandler()->ProcessEvent(key);
+    }
+
+    std::string Shown(int controlId) { return FromWx(Window().Control(controlId)->GetLabel()); }
+
+    // The chooser answers with this path and records the dialog it was given.
+    void ChooseWith(const std::string& path) {
+        DialogWindow::TestHooks hooks = m_hooks;
+        hooks.chooseFile = [this, path](wxFileDialog& chooser) -> std::optional<wxString> {
+            m_chooserTitle = FromWx(chooser.GetMessage());
+            m_chooserWildcard = FromWx(chooser.GetWildcard());
+            m_chooserName = FromWx(chooser.GetFilename());
+            m_chooserStyle = chooser.GetWindowStyle();
+            if (path.empty())
+                return std::nullopt;
+            return ToWx(path);
+        };
+        m_hooks = hooks;
+        Window().SetTestHooks(m_hooks);
+    }
+
+    void AfterRepaint(std::function<void()> call) {
+        m_hooks.afterProgressRepaint = std::move(call);
+        Window().SetTestHooks(m_hooks);
+    }
+
+    std::unique_ptr<DialogWindow> m_window;
+    MyDlg m_dlg;
+    ScriptedBoxes m_boxes;
+    DialogWindow::TestHooks m_hooks;
+    std::string m_chooserTitle, m_chooserWildcard, m_chooserName;
+    long m_chooserStyle = 0;
+};
+
+TEST(WildcardTest, FilterBecomesWxWildcard) {
+    const struct {
+        const char* filter;
+        const char* wildcard;
+    } cases[] = {
+        {"clsf(*.cls)|*.cls|すべてのファイル(*.*)|*.*||",
+         "clsf(*.cls)|*.cls|すべてのファイル(*.*)|*"},
+        {"a|*.a||", "a|*.a"},
+        {"a|*.a", "a|*.a"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(FromWx(ToWxWildcard(c.filter)), c.wildcard);
+    }
+}
+
+TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
+    DialogWindow& window = Window();
+    const auto dialogSize =
+        window.ConvertDialogToPixels(wxSize(res::kMainDialog.width, res::kMainDialog.height));
+    EXPECT_EQ(window.GetClientSize(), dialogSize);
+    EXPECT_EQ(FromWx(window.GetTitle()), "Pellowrin");
+    const long style = window.GetWindowStyleFlag();
+    EXPECT_TRUE(style & wxCAPTION);
+    EXPECT_TRUE(style & wxSYSTEM_MENU);
+    EXPECT_TRUE(style & wxMINIMIZE_BOX);
+    EXPECT_FALSE(style & wxMAXIMIZE_BOX);
+    EXPECT_FALSE(style & wxRESIZE_BORDER);
+    EXPECT_EQ(window.GetMinSize(), window.GetMaxSize());
+    EXPECT_EQ(window.DialogFont().GetPointSize(), res::kMainDialog.fontPoints);
+    const auto& faces = DialogFaceCandidates();
+    EXPECT_NE(std::find(faces.begin(), faces.end(), window.DialogFont().GetFaceName()), faces.end())
+        << "no Japanese Gothic face installed: " << FromWx(window.DialogFont().GetFaceName());
+
+    const wxIconBundle icons = window.GetIcons();
+    ASSERT_EQ(icons.GetIconCount(), 2u);
+    EXPECT_TRUE(icons.GetIcon(wxSize(32, 32), wxIconBundle::FALLBACK_NONE).IsOk());
+    EXPECT_TRUE(icons.GetIcon(wxSize(16, 16), wxIconBundle::FALLBACK_NONE).IsOk());
+
+    const auto& controls = window.TemplateControls();
+    ASSERT_EQ(controls.size(), res::kMainDialogControls.size());
+    std::vector<int> tabStops;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const res::ControlTemplate& t = res::kMainDialogControls[i];
+        wxWindow* control = controls[i];
+        SCOPED_TRACE(testing::Message() << "control " << i + 1 << " id " << t.id);
+        EXPECT_EQ(control->GetId(), t.id < 0 ? control->GetId() : DialogWindow::WindowIdOf(t.id));
+        if (t.id >= 0) {
+            EXPECT_EQ(window.Control(t.id), control);
+        }
+        EXPECT_EQ(control->GetRect(),
+                  wxRect(window.ConvertDialogToPixels(wxPoint(t.x, t.y)),
+                         window.ConvertDialogToPixels(wxSize(t.width, t.height))));
+        EXPECT_EQ(FromWx(control->GetLabel()), std::string(t.text));
+        if (control->AcceptsFocusFromKeyboard())
+            tabStops.push_back(t.id);
+
+        switch (t.kind) {
+            case res::ControlKind::Label: {
+                EXPECT_NE(dynamic_cast<wxStaticText*>(control), nullptr);
+                EXPECT_TRUE(control->GetWindowStyle() & wxALIGN_RIGHT);
+                break;
+            }
+            case res::ControlKind::ValueField:
+            case res::ControlKind::PathField:
+            case res::ControlKind::StatusField: {
+                auto* field = dynamic_cast<FieldWindow*>(control);
+                ASSERT_NE(field, nullptr);
+                const int expected = t.kind == res::ControlKind::ValueField
+                                         ? wxALIGN_CENTRE_HORIZONTAL
+                                     : t.kind == res::ControlKind::PathField ? wxALIGN_RIGHT
+                                                                             : wxALIGN_LEFT;
+                EXPECT_EQ(field->Alignment(), expected);
+                break;
+            }
+            case res::ControlKind::PushButton:
+            case res::ControlKind::DefaultButton:
+                EXPECT_NE(dynamic_cast<wxButton*>(control), nullptr);
+                break;
+            case res::ControlKind::CheckBox:
+                EXPECT_NE(dynamic_cast<wxCheckBox*>(control), nullptr);
+                break;
+        }
+
+        // Every text is read whole on one line; a shrunk one has the largest size that fits.
+        if (!t.text.empty()) {
+            const wxString text = control->GetLabel();
+            wxFont font = control->GetFont();
+            int width = 0, height = 0;
+            window.GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+            control->InvalidateBestSize();
+            const int padding = control->GetBestSize().x - width;
+            EXPECT_LE(width + std::max(0, padding), control->GetSize().x);
+            EXPECT_LE(height, control->GetSize().y);
+            if (font.GetFractionalPointSize() < window.DialogFont().GetFractionalPointSize()) {
+                font.SetFractionalPointSize(font.GetFractionalPointSize() + 0.5);
+                window.GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
+                EXPECT_GT(width + std::max(0, padding), control->GetSize().x);
+            }
+        }
+    }
+    EXPECT_EQ(tabStops, (std::vector<int>{res::kButtonBrowse, res::kIdOk, res::kIdHelp,
+                                          res::kIdCancel, res::kCheckShowMaxLines}));
+    EXPECT_EQ(window.GetDefaultItem(), window.Control(res::kIdOk));
+}
+
+TEST_F(DialogWindowTest, FreshWindowShowsEmptyFieldsAndFocusesBrowse) {
+    RunModal([this] {
+        for (const res::ControlTemplate& t : res::kMainDialogControls) {
+            if (t.id >= 0 && t.text.empty()) {
+                EXPECT_EQ(Shown(t.id), "") << t.id;
+            }
+        }
+        EXPECT_FALSE(
+            dynamic_cast<wxCheckBox*>(Window().Control(res::kCheckShowMaxLines))->GetValue());
+        EXPECT_EQ(Window().FindFocus(), Window().Control(res::kButtonBrowse));
+    });
+}
+
+TEST_F(DialogWindowTest, ConversionThroughTheCreateButton) {
+    TempFolder folder;
+    const std::string clsf = folder / "part1.cls";
+    WriteFile(clsf, kProgram + "MACHIN/MILL\n");
+    std::filesystem::create_directory(folder / "_ncf");
+    const std::string ncPath = folder / "_ncf/part1.ncf";
+    ChooseWith(clsf);
+
+    const int result = RunModal([&] {
+        Click(res::kButtonBrowse);
+        EXPECT_EQ(m_chooserTitle, "clsf を選択");
+        EXPECT_EQ(m_chooserName, "*.cls");
+        EXPECT_EQ(m_chooserWildcard, "clsf(*.cls)|*.cls|すべてのファイル(*.*)|*");
+        EXPECT_TRUE(m_chooserStyle & wxFD_OPEN);
+        EXPECT_TRUE(m_chooserStyle & wxFD_FILE_MUST_EXIST);
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+
+        Click(res::kIdOk);
+        EXPECT_TRUE(Window().IsModal()) << "the create button closed the window";
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].text, "ncf を作成しました。");
+        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
+        EXPECT_TRUE(m_boxes.boxes[0].style & wxICON_INFORMATION);
+        EXPECT_TRUE(std::filesystem::exists(ncPath));
+        EXPECT_EQ(Shown(res::kStatusLine), "MACHIN,");
+        for (int id : {res::kMinX, res::kMinY, res::kMinZ, res::kMaxX, res::kMaxY, res::kMaxZ,
+                       res::kTime, res::kRapidDistance, res::kCuttingDistance, res::kArcCount,
+                       res::kOffPlaneCount, res::kLineConversionCount, res::kMaxRDifference,
+                       res::kMaxOffPlane, res::kMaxCenterMove}) {
+            EXPECT_NE(Shown(id), "") << "result field " << id;
+        }
+        EXPECT_EQ(Shown(res::kMaxX), "30.000");
+
+        // A second run at once, through Enter: the file exists, the question is answered Yes.
+        m_boxes.Queue(wxID_YES);
+        Window().Control(res::kCheckShowMaxLines)->SetFocus();
+        PressKey(WXK_RETURN);
+        EXPECT_EQ(Window().RunsStarted(), 2);
+        ASSERT_EQ(m_boxes.boxes.size(), 3u);
+        EXPECT_EQ(m_boxes.boxes[1].text, "ncf が既に有ります。上書きしましか？");
+        EXPECT_TRUE(m_boxes.boxes[1].style & wxYES_NO);
+        EXPECT_TRUE(m_boxes.boxes[1].style & wxICON_QUESTION);
+        EXPECT_FALSE(m_boxes.boxes[1].style & wxNO_DEFAULT);
+
+        // A cancelled choice empties only the status line.
+        ChooseWith("");
+        Click(res::kButtonBrowse);
+        EXPECT_EQ(Shown(res::kStatusLine), "");
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+        EXPECT_EQ(Shown(res::kMaxX), "30.000");
+    });
+    EXPECT_EQ(result, kScriptDone);
+}
+
+TEST_F(DialogWindowTest, ErrorBoxShowsTheExclamationIcon) {
+    RunModal([this] {
+        Click(res::kIdOk);
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].text, "clsf が選択されていません。\nncf は作成しません。");
+        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
+        EXPECT_TRUE(m_boxes.boxes[0].style & wxICON_EXCLAMATION);
+        EXPECT_EQ(Shown(res::kStatusLine), "clsf 未選択");
+    });
+}
+
+TEST_F(DialogWindowTest, ExitAnsweredNoKeepsTheWindowOpen) {
+    TempFolder folder;
+    const std::string clsf = folder / "kept.cls";
+    WriteFile(clsf, kProgram);
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+    } requests[] = {
+        {"exit button", [this] { Click(res::kIdCancel); }},
+        {"Escape", [this] { PressKey(WXK_ESCAPE); }},
+        {"close box", [this] { Window().Close(); }},
+    };
+    const int result = RunModal([&] {
+        Window().OnDropFile(clsf);
+        Window().SetControlText(res::kMaxX, "12.500");
+        for (const auto& request : requests) {
+            SCOPED_TRACE(request.how);
+            const std::size_t before = m_boxes.boxes.size();
+            request.ask();
+            ASSERT_EQ(m_boxes.boxes.size(), before + 1);
+            EXPECT_EQ(m_boxes.boxes.back().text, "Pellowrin を終了しますか？");
+            EXPECT_TRUE(m_boxes.boxes.back().style & wxICON_QUESTION);
+            EXPECT_TRUE(Window().IsModal());
+            EXPECT_TRUE(Window().IsShown());
+            EXPECT_EQ(Shown(res::kClsfPath), clsf);
+            EXPECT_EQ(Shown(res::kMaxX), "12.500");
+            EXPECT_EQ(m_dlg.m_ncWords.size(), 25u);
+            EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf/kept.ncf");
+        }
+        m_boxes.Queue(wxID_YES);
+        Click(res::kIdCancel);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_TRUE(m_dlg.m_ncWords.empty());
+}
+
+TEST_F(DialogWindowTest, InputDuringARunWaitsUntilItEnds) {
+    TempFolder folder;
+    const std::string clsf = folder / "long.cls";
+    const std::string dropped = folder / "dropped.cls";
+    WriteFile(clsf, LongProgram());
+    WriteFile(dropped, kProgram);
+    std::filesystem::create_directory(folder / "_ncf");
+
+    int repaints = 0;
+    std::string progressShown;
+    AfterRepaint([&] {
+        ++repaints;
+        if (repaints > 1)
+            return;
+        progressShown = Shown(res::kStatusLine);
+        // A click that gets through at once, and one that waits in the queue like a user's.
+        Click(res::kIdOk);
+        EXPECT_EQ(Window().RunsStarted(), 1) << "a second run started inside the first";
+        wxCommandEvent queued(wxEVT_BUTTON, res::kIdOk);
+        queued.SetEventObject(Window().Control(res::kIdOk));
+        wxPostEvent(Window().Control(res::kIdOk), queued);
+        Window().OnDropFile(dropped);
+        Window().Close();
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+        EXPECT_EQ(m_boxes.boxes.size(), 0u);
+    });
+
+    const int result = RunModal([&] {
+        Window().OnDropFile(clsf);
+        Click(res::kIdOk);
+        EXPECT_FALSE(Window().IsRunning());
+        EXPECT_EQ(progressShown, " 123");
+        // What waited: the drop and the exit question (answered No) right after the run,
+        ASSERT_EQ(m_boxes.boxes.size(), 2u);
+        EXPECT_EQ(m_boxes.boxes[0].text, "ncf を作成しました。");
+        EXPECT_EQ(m_boxes.boxes[1].text, "Pellowrin を終了しますか？");
+        EXPECT_EQ(Shown(res::kClsfPath), dropped);
+        // and the queued click, as a run of its own once the first one has ended.
+        EXPECT_EQ(Window().RunsStarted(), 1);
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(Window().RunsStarted(), 2);
+        EXPECT_TRUE(std::filesystem::exists(folder / "_ncf/dropped.ncf"));
+    });
+    EXPECT_EQ(result, kScriptDone);
+}
+
+TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
+    TempFolder folder;
+    const std::string record = folder / "opened.txt";
+    const std::string opener = folder / "xdg-open";
+    WriteFile(opener,
+              "#!/bin/sh\n"
+              "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" +
+                  record +
+                  ".part\"\n"
+                  "mv \"" +
+                  record + ".part\" \"" + record + "\"\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder.Path() + ":" + oldPath).c_str(), 1);
+
+    const std::string name = "a b 'q' \"d\" ;touch pwned; $(touch pwned) `touch pwned` &|<>*.cls";
+    const std::string clsf = folder / name;
+    WriteFile(clsf, kProgram);
+
+    const auto opened = [&]() -> std::string {
+        for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
+            wxMilliSleep(50);
+        std::ifstream in(record);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove(record);
+        return text.str();
+    };
+
+    Window().OnDropFile(clsf);
+    ClickField(res::kClsfPath);
+    EXPECT_EQ(opened(), "1\n" + clsf + "\n");
+    ClickField(res::kStatusLine);
+    EXPECT_EQ(opened(),
+              "1\n" + folder.Path() + "/_ncf/" + name.substr(0, name.size() - 4) + ".ncf\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace pellowrin::wx
