@@ -477,6 +477,11 @@ TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
     ClickField(res::kStatusLine);
     EXPECT_EQ(opened(),
               "1\n" + folder.Path() + "/_ncf/" + name.substr(0, name.size() - 4) + ".ncf\n");
+    // The help button opens the user guide that ships beside the program.
+    Click(res::kIdHelp);
+    const std::string help = opened();
+    EXPECT_EQ(help.substr(0, 2), "1\n");
+    EXPECT_TRUE(help.size() > 12 && help.substr(help.size() - 12) == "/guide.html\n") << help;
     EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     setenv("PATH", oldPath.c_str(), 1);
