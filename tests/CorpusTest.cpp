@@ -1,0 +1,426 @@
+// Real clsf files that a CAM system wrote, converted with the workshop's start statements put in
+// front. The files are third-party: they are read from where they lie and never copied here.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/MyDlg.h"
+#include "platform/FileServices.h"
+#include "platform/scripted/ScriptedHost.h"
+#include "tests/Harness.h"
+#include "tests/TempFolder.h"
+
+namespace pellowrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Point = std::array<double, 3>;
+
+// The increments are rounded to 0.001 against the position reached, so the program passes
+// within half a unit of every clsf point; the small extra covers the sums in double.
+constexpr double kReach = 0.0005 + 1e-7;
+
+struct CorpusCase {
+    const char* file;
+    RunOutcome outcome;
+    int lineInFile;       // of the error, counted in the file as it lies; 0 when written
+    const char* message;  // the one message box; %d is the line in the converted text
+    const char* status;   // the status line: unused words, or the error's short text
+};
+
+// What the conversion rules give for each file.
+const CorpusCase kCases[] = {
+    {"TORETC_250_BOK.cls", RunOutcome::Written, 0, "ncf を作成しました。", ""},
+    {"_10_KONTUR_125_N2_162.cls", RunOutcome::Written, 0, "ncf を作成しました。", "GOHOME,"},
+    {"_1_KONTUR_NAR_40_N2.cls", RunOutcome::Written, 0, "ncf を作成しました。", ""},
+    {"_2_KONTUR_VNUT_40_N2.cls", RunOutcome::Written, 0, "ncf を作成しました。", ""},
+    {"_3_PAZ_125_N2.cls", RunOutcome::Written, 0, "ncf を作成しました。", ""},
+    {"_4_SVERL_63_N2.cls", RunOutcome::Written, 0, "ncf を作成しました。", "GOHOME,"},
+    {"_7_KONTUR_125_N2_116.cls", RunOutcome::Written, 0, "ncf を作成しました。", "GOHOME,"},
+    // NURBS/, KNOT/ and CNTRL/ are no statements of ours: the GOTO/ points convert as lines.
+    {"nurbs.clsf", RunOutcome::Written, 0, "ncf を作成しました。", "NURBS,KNOT,CNTRL,"},
+    // Tool-axis fields after the point are not read; LOAD/ and SELECT/ are unused words.
+    {"ust_a.cls", RunOutcome::Written, 0, "ncf を作成しました。", "LOAD,SELECT,"},
+    {"ust_a2.cls", RunOutcome::Written, 0, "ncf を作成しました。", "LOAD,SELECT,"},
+    // CUTCOM/LEFT,XYPLAN: a word where the D number must stand.
+    {"cutcom.clsf", RunOutcome::Error, 17,
+     "%d 行目の CUTCOM/ 以降に数値が１つ無いか　数値が不正です。\nncf は作成しません。",
+     " %d行 CUTCOM/ 数値エラー"},
+    // CUTCOM/LEFT with neither comma nor D number is no option of CUTCOM/.
+    {"cutcom2.clsf", RunOutcome::Error, 17,
+     "%d 行目の CUTCOM/ 以降が OFF か LEFT, か RIGHT, 以外です。\nncf は作成しません。",
+     " %d行 CUTCOM/ エラー"},
+    // The drilling cycles start with a GOTO/ that no RAPID announces.
+    {"deep_drill.clsf", RunOutcome::Error, 9,
+     "%d 行目の GOTO/ 前に RAPID か GOTO/ か CIRCLE/ が有りません。\nncf は作成しません。",
+     " %d行 GOTO/ 位置エラー"},
+    {"standart_drill.clsf", RunOutcome::Error, 9,
+     "%d 行目の GOTO/ 前に RAPID か GOTO/ か CIRCLE/ が有りません。\nncf は作成しません。",
+     " %d行 GOTO/ 位置エラー"},
+};
+
+void PrintTo(const CorpusCase& c, std::ostream* out) {
+    *out << c.file;
+}
+
+std::optional<fs::path> CorpusFolder() {
+    fs::path folder;
+    if (const char* env = std::getenv("PELLOWRIN_CORPUS"); env != nullptr && *env != '\0') {
+        folder = env;
+    } else {
+        folder = fs::path(PELLOWRIN_SOURCE_DIR) / ".." / "shared" / "corpus" / "real";
+    }
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return std::nullopt;
+    return folder;
+}
+
+fs::path NcCheckTool() {
+    if (const char* env = std::getenv("PELLOWRIN_NC_CHECK"); env != nullptr && *env != '\0')
+        return env;
+    return fs::path(PELLOWRIN_SOURCE_DIR) / ".." / "shared" / "tools" / "nc-check";
+}
+
+// CI sets this so that a missing interpreter fails instead of skipping.
+bool NcCheckRequired() {
+    const char* env = std::getenv("PELLOWRIN_REQUIRE_NC_CHECK");
+    return env != nullptr && std::string_view(env) == "1";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The first three comma-separated numbers after the statement word.
+std::optional<Point> ReadPoint(std::string_view line, std::size_t wordLength) {
+    Point point{};
+    std::size_t at = wordLength;
+    for (double& value : point) {
+        const std::size_t end = std::min(line.find(',', at), line.size());
+        const auto [ptr, ec] = std::from_chars(line.data() + at, line.data() + end, value);
+        if (ec != std::errc() || ptr != line.data() + end)
+            return std::nullopt;
+        at = end + 1;
+    }
+    return point;
+}
+
+struct Prepared {
+    std::string text;
+    int insertedLines = 0;
+    Point from{};
+};
+
+// The workshop's start statements in front of the first motion: the file's own FROM/ (or, where
+// it has none, one at its first GOTO/ point) and header template 2. Every byte of the file stays.
+Prepared Prepare(const std::string& file) {
+    Prepared prepared;
+    std::string_view fromLine;
+    std::string_view firstGoto;
+    std::size_t firstMotion = std::string::npos;
+    for (std::size_t start = 0; start < file.size();) {
+        std::size_t end = file.find('\n', start);
+        if (end == std::string::npos)
+            end = file.size();
+        const std::string_view line(file.data() + start, end - start);
+        if (fromLine.empty() && StartsWith(line, "FROM/"))
+            fromLine = line;
+        if (firstGoto.empty() && StartsWith(line, "GOTO/"))
+            firstGoto = line;
+        if (firstMotion == std::string::npos &&
+            (StartsWith(line, "RAPID") || StartsWith(line, "GOTO/") ||
+             StartsWith(line, "CIRCLE/") || StartsWith(line, "FEDRAT/") ||
+             StartsWith(line, "CUTCOM/"))) {
+            firstMotion = start;
+        }
+        start = end + 1;
+    }
+    if (!fromLine.empty()) {
+        // USRSEQ/ must follow FROM/ directly.
+        const std::size_t after = fromLine.data() - file.data() + fromLine.size() + 1;
+        prepared.text = file.substr(0, after) + "USRSEQ/2,1,1000\n" + file.substr(after);
+        prepared.insertedLines = 1;
+        prepared.from = ReadPoint(fromLine, 5).value_or(Point{});
+        return prepared;
+    }
+    const std::size_t comma = firstGoto.find(',', firstGoto.find(',') + 1);
+    const std::string_view point = firstGoto.substr(5, firstGoto.find(',', comma + 1) - 5);
+    const std::size_t at = firstMotion == std::string::npos ? file.size() : firstMotion;
+    prepared.text =
+        file.substr(0, at) + "FROM/" + std::string(point) + "\nUSRSEQ/2,1,1000\n" + file.substr(at);
+    prepared.insertedLines = 2;
+    prepared.from = ReadPoint(firstGoto, 5).value_or(Point{});
+    return prepared;
+}
+
+struct GotoPoint {
+    int lineNo;
+    Point point;
+};
+
+std::vector<GotoPoint> GotoPoints(const std::string& clsf) {
+    std::vector<GotoPoint> points;
+    int lineNo = 0;
+    for (const std::string& line : Lines(clsf)) {
+        ++lineNo;
+        if (!StartsWith(line, "GOTO/"))
+            continue;
+        const std::optional<Point> point = ReadPoint(line, 5);
+        if (point)
+            points.push_back({lineNo, *point});
+    }
+    return points;
+}
+
+// The tool position after every motion block, summing the X, Y and Z increments from the start.
+std::vector<Point> DecodePath(const std::string& ncText, const Point& from) {
+    std::vector<Point> path{from};
+    Point pos = from;
+    for (const std::string& line : Lines(ncText)) {
+        if (line.empty() || line == "%" || line[0] == 'O' || line[0] == 'N' || line[0] == 'M')
+            continue;
+        for (std::size_t i = 0; i < line.size();) {
+            const char letter = line[i++];
+            std::size_t end = i;
+            while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) ||
+                                         line[end] == '.' || line[end] == '-')) {
+                ++end;
+            }
+            double value = 0;
+            std::from_chars(line.data() + i, line.data() + end, value);
+            if (letter >= 'X' && letter <= 'Z')
+                pos[letter - 'X'] += value;
+            i = end;
+        }
+        path.push_back(pos);
+    }
+    return path;
+}
+
+bool Reaches(const Point& a, const Point& b, double tolerance) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(std::fabs(a[axis] - b[axis]) <= tolerance))
+            return false;
+    }
+    return true;
+}
+
+std::string Text(const Point& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.4f, %.4f, %.4f)", p[0], p[1], p[2]);
+    return text;
+}
+
+std::string Format(const char* format, int lineNo) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, lineNo);
+    return text;
+}
+
+std::string ParamName(const testing::TestParamInfo<CorpusCase>& info) {
+    std::string name;
+    for (const char* c = info.param.file; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    }
+    return name;
+}
+
+std::vector<CorpusCase> WrittenCases() {
+    std::vector<CorpusCase> written;
+    for (const CorpusCase& c : kCases) {
+        if (c.outcome == RunOutcome::Written)
+            written.push_back(c);
+    }
+    return written;
+}
+
+class CorpusTest : public testing::TestWithParam<CorpusCase> {
+  protected:
+    void SetUp() override {
+        const std::optional<fs::path> folder = CorpusFolder();
+        if (!folder) {
+            GTEST_SKIP() << "no corpus of real clsf files at ../shared/corpus/real beside the "
+                            "source tree; set PELLOWRIN_CORPUS to its folder";
+        }
+        const fs::path path = *folder / GetParam().file;
+        ASSERT_TRUE(fs::is_regular_file(path)) << path << " is missing from the corpus";
+        m_prepared = Prepare(ReadFile(path));
+    }
+
+    Prepared m_prepared;
+};
+
+TEST_P(CorpusTest, ConvertsOrStopsAsTheRulesSay) {
+    const CorpusCase& c = GetParam();
+    const Conversion run = Convert(m_prepared.text);
+    ASSERT_EQ(run.outcome, c.outcome) << (run.messages.empty() ? "" : run.messages.front());
+    const int lineNo = c.lineInFile + m_prepared.insertedLines;
+    EXPECT_EQ(run.messages, std::vector<std::string>{Format(c.message, lineNo)});
+    EXPECT_EQ(run.status, Format(c.status, lineNo));
+    if (c.outcome != RunOutcome::Written) {
+        EXPECT_EQ(run.ncFile, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, CorpusTest, testing::ValuesIn(kCases), ParamName);
+
+// The files that convert.
+class CorpusProgramTest : public CorpusTest {};
+
+TEST_P(CorpusProgramTest, PassesEveryGotoPoint) {
+    const Conversion run = Convert(m_prepared.text);
+    ASSERT_EQ(run.outcome, RunOutcome::Written);
+
+    // The control must be switched to incremental mode by the first motion block, and only once.
+    const std::vector<std::string> blocks = run.Blocks();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_NE(blocks.front().find("G91"), std::string::npos) << blocks.front();
+    EXPECT_EQ(run.ncText.find("G91"), run.ncText.rfind("G91"));
+
+    // Arc blocks end in the plane of their circle and off-plane moves follow them, so a GOTO/
+    // point is reached by a later block than the one before; the points come in order, and a
+    // GOTO/ that writes nothing is reached where the last one was. Chords would end on the
+    // circle instead, but every radius here lies below the chord limit.
+    const std::vector<Point> path = DecodePath(run.ncText, m_prepared.from);
+    std::size_t at = 0;
+    for (const GotoPoint& target : GotoPoints(m_prepared.text)) {
+        std::size_t next = at;
+        while (next < path.size() && !Reaches(path[next], target.point, kReach))
+            ++next;
+        ASSERT_LT(next, path.size())
+            << "line " << target.lineNo << ": GOTO/ " << Text(target.point)
+            << " is never reached after block " << at << " at " << Text(path[at]);
+        at = next;
+    }
+    EXPECT_EQ(at, path.size() - 1) << "blocks after the last GOTO/ point";
+}
+
+TEST(CorpusFolderTest, EveryFileHasItsExpectedOutcome) {
+    const std::optional<fs::path> folder = CorpusFolder();
+    if (!folder)
+        GTEST_SKIP() << "no corpus of real clsf files; set PELLOWRIN_CORPUS to its folder";
+    std::set<std::string> listed;
+    for (const CorpusCase& c : kCases)
+        listed.insert(c.file);
+    for (const auto& entry : fs::directory_iterator(*folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".cls" || extension == ".clsf") {
+            EXPECT_EQ(listed.count(name), 1u) << name << " has no expected outcome in the table";
+        }
+    }
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    const int wait = ::pclose(pipe);
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return result;
+}
+
+// The NC file as the program writes it, run through a real control's interpreter.
+TEST_P(CorpusProgramTest, InterpreterAcceptsTheNcFile) {
+    const CorpusCase& c = GetParam();
+    const fs::path tool = NcCheckTool();
+    if (!fs::exists(tool)) {
+        if (NcCheckRequired())
+            FAIL() << "nc-check not found at " << tool;
+        GTEST_SKIP() << "nc-check not found at " << tool << "; set PELLOWRIN_NC_CHECK";
+    }
+
+    // Through the real file services, as the program writes it: a clsf in a folder with _ncf.
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string stem = fs::path(c.file).stem().string();
+    const std::string clsfPath = folder / c.file;
+    WriteBytes(clsfPath, m_prepared.text);
+    ASSERT_TRUE(fs::create_directory(folder / "_ncf"));
+    ScriptedHost host;
+    MyDlg dialog(host, RealFileServices());
+    dialog.OnInitDialog();
+    host.SetChooserResult(clsfPath);
+    dialog.OnBrowse();
+    ASSERT_EQ(dialog.OnOK(), RunOutcome::Written);
+    const std::string ncPath = folder / ("_ncf/" + stem + ".ncf");
+    ASSERT_TRUE(fs::is_regular_file(ncPath));
+    EXPECT_EQ(ReadBytes(ncPath), Convert(m_prepared.text).ncFile);
+
+    char from[128];
+    std::snprintf(from, sizeof from, "%.4f,%.4f,%.4f", m_prepared.from[0], m_prepared.from[1],
+                  m_prepared.from[2]);
+    const CommandResult check =
+        RunCommand(Quoted(tool.string()) + " --from " + from + " " + Quoted(ncPath));
+    if (check.status == 2 && check.output.find("rs274 not found") != std::string::npos) {
+        if (NcCheckRequired())
+            FAIL() << check.output;
+        GTEST_SKIP() << "the G-code interpreter is not installed: " << check.output;
+    }
+    ASSERT_EQ(check.status, 0) << check.output;
+
+    // "ok: <moves> moves, <arcs> arcs, end X Y Z"
+    const std::size_t end = check.output.find(" end ");
+    ASSERT_TRUE(StartsWith(check.output, "ok: ") && end != std::string::npos) << check.output;
+    std::istringstream numbers(check.output.substr(end + 5));
+    Point reached{};
+    numbers >> reached[0] >> reached[1] >> reached[2];
+    ASSERT_FALSE(numbers.fail()) << check.output;
+    const std::vector<GotoPoint> points = GotoPoints(m_prepared.text);
+    ASSERT_FALSE(points.empty());
+    // The interpreter prints four decimals, the grid of these clsf points, so rounding its end
+    // cannot take it further from the last point than the program's own half unit.
+    EXPECT_TRUE(Reaches(reached, points.back().point, kReach))
+        << "the interpreter ends at " << Text(reached) << ", the clsf at "
+        << Text(points.back().point);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, CorpusProgramTest, testing::ValuesIn(WrittenCases()),
+                         ParamName);
+
+}  // namespace
+}  // namespace pellowrin::test
