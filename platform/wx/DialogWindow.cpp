@@ -5,6 +5,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/renderer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -25,8 +26,7 @@ constexpr const char* kAppName = "Pellowrin";
 constexpr const char* kGuideMissing = "ユーザーガイド guide.html が見つかりません。";
 
 // The smallest size a text is shrunk to; below it a label would be unreadable anyway.
-constexpr double kSmallestPoints = 5.0;
-constexpr double kPointStep = 0.5;
+constexpr int kSmallestPoints = 5;
 
 // Every window of the dialog accepts a dropped file, so a drop lands wherever the user lets go.
 class DropTarget : public wxFileDropTarget {
@@ -142,14 +142,15 @@ wxWindow* DialogWindow::CreateControl(const res::ControlTemplate& control) {
         }
         case res::ControlKind::PushButton:
         case res::ControlKind::DefaultButton: {
-            auto* button = new wxButton(this, id, text, pos, size);
+            // Exact fit: the best size is then the text and the frame, not wx's default width.
+            auto* button = new wxButton(this, id, text, pos, wxDefaultSize, wxBU_EXACTFIT);
             if (control.kind == res::ControlKind::DefaultButton)
                 button->SetDefault();
             window = button;
             break;
         }
         case res::ControlKind::CheckBox:
-            window = new wxCheckBox(this, id, text, pos, size);
+            window = new wxCheckBox(this, id, text, pos);
             break;
     }
     if (!text.empty())
@@ -162,17 +163,23 @@ wxWindow* DialogWindow::CreateControl(const res::ControlTemplate& control) {
 // Full-width characters are about two average widths, so some texts are wider than their
 // rectangle in any font: such a text gets the largest smaller size that fits on one line.
 void DialogWindow::FitTextToRectangle(wxWindow* window, const wxString& text, int width) {
-    wxFont font = m_dialogFont;
-    int textWidth = 0;
-    GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
-    // What a native control adds around its text (a check box's box, a button's frame).
-    const int padding = std::max(0, window->GetBestSize().x - textWidth);
-    double points = font.GetFractionalPointSize();
-    while (textWidth + padding > width && points - kPointStep >= kSmallestPoints) {
-        points -= kPointStep;
-        font.SetFractionalPointSize(points);
-        GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
+    // Before the window is shown GTK reports stale natural sizes, so a check box's text is
+    // measured with the box and a gap added, as GTK draws them.
+    int extra = 0;
+    if (dynamic_cast<wxCheckBox*>(window)) {
+        extra = wxRendererNative::Get().GetCheckBoxSize(window).x + GetCharWidth() / 2;
+    } else if (!dynamic_cast<wxStaticText*>(window)) {
+        return;
     }
+    wxFont font = m_dialogFont;
+    int points = font.GetPointSize();
+    const auto needed = [&] {
+        int textWidth = 0;
+        GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
+        return textWidth + extra;
+    };
+    while (needed() > width && points > kSmallestPoints)
+        font.SetPointSize(--points);
     window->SetFont(font);
 }
 

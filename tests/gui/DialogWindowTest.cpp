@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/renderer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -260,20 +261,24 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
                 break;
         }
 
-        // Every text is read whole on one line; a shrunk one has the largest size that fits.
-        if (!t.text.empty()) {
-            const wxString text = control->GetLabel();
-            wxFont font = control->GetFont();
-            int width = 0, height = 0;
-            window.GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
-            control->InvalidateBestSize();
-            const int padding = control->GetBestSize().x - width;
-            EXPECT_LE(width + std::max(0, padding), control->GetSize().x);
-            EXPECT_LE(height, control->GetSize().y);
-            if (font.GetFractionalPointSize() < window.DialogFont().GetFractionalPointSize()) {
-                font.SetFractionalPointSize(font.GetFractionalPointSize() + 0.5);
-                window.GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
-                EXPECT_GT(width + std::max(0, padding), control->GetSize().x);
+        // Every label and the check box's text is read whole on one line; a shrunk one has
+        // the largest size that fits.
+        const bool label = t.kind == res::ControlKind::Label;
+        if (label || t.kind == res::ControlKind::CheckBox) {
+            const int box = label ? 0 : wxRendererNative::Get().GetCheckBoxSize(control).x;
+            const auto needed = [&](const wxFont& font) {
+                int width = 0, height = 0;
+                window.GetTextExtent(control->GetLabel(), &width, &height, nullptr, nullptr, &font);
+                EXPECT_LE(height, control->GetSize().y);
+                return width + box;
+            };
+            const wxFont font = control->GetFont();
+            EXPECT_LE(needed(font), control->GetSize().x);
+            if (font.GetPointSize() < window.DialogFont().GetPointSize()) {
+                wxFont larger = font;
+                larger.SetPointSize(font.GetPointSize() + 1);
+                EXPECT_GT(needed(larger),
+                          control->GetSize().x - (label ? 0 : control->GetCharWidth()));
             }
         }
     }
@@ -293,6 +298,17 @@ TEST_F(DialogWindowTest, FreshWindowShowsEmptyFieldsAndFocusesBrowse) {
             dynamic_cast<wxCheckBox*>(Window().Control(res::kCheckShowMaxLines))->GetValue());
         EXPECT_EQ(Window().FindFocus(), Window().Control(res::kButtonBrowse));
     });
+}
+
+TEST_F(DialogWindowTest, TextsFromTheClsfAreShownDecodedAndKeptAsGiven) {
+    // "あ" in code page 932 between UTF-8 words: each word of the list decodes on its own.
+    const std::string list = "\x82\xa0,\xe3\x81\x84,ABC,";
+    Window().SetControlText(res::kStatusLine, list);
+    EXPECT_EQ(Shown(res::kStatusLine), "あ,い,ABC,");
+    EXPECT_EQ(Window().GetControlText(res::kStatusLine), list);
+    Window().SetControlText(res::kClsfPath, "/tmp/\x8c\x9f.cls");
+    EXPECT_NE(Shown(res::kClsfPath), "");
+    EXPECT_EQ(Window().GetControlText(res::kClsfPath), "/tmp/\x8c\x9f.cls");
 }
 
 TEST_F(DialogWindowTest, ConversionThroughTheCreateButton) {
