@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Pellowrin need.
+# As root it calls apt-get directly, otherwise through sudo.
+set -euo pipefail
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+else
+    as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+    build-essential cmake            # compiler and build
+    libgtest-dev googletest          # unit tests
+    libwxgtk3.2-dev                  # the desktop window
+    xvfb xauth                       # window tests without a screen
+    fonts-ipafont-gothic             # Japanese texts in the window
+    xdg-utils                        # opening a clsf or NC file in its program
+    python3                          # nc-check, which runs NC files through a real interpreter
+)
+
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
+# rs274, LinuxCNC's standalone G-code interpreter; its recommendations would pull in a desktop.
+"${as_root[@]}" apt-get install -y --no-install-recommends linuxcnc-uspace
