@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -42,6 +43,7 @@ struct CorpusCase {
     int lineInFile;       // of the error, counted in the file as it lies; 0 when written
     const char* message;  // the one message box; %d is the line in the converted text
     const char* status;   // the status line: unused words, or the error's short text
+    int longArcs = 0;     // arc blocks that sweep more than a half turn
 };
 
 // What the conversion rules give for each file.
@@ -52,7 +54,8 @@ const CorpusCase kCases[] = {
     {"_2_KONTUR_VNUT_40_N2.cls", RunOutcome::Written, 0, "ncf を作成しました。", ""},
     {"_3_PAZ_125_N2.cls", RunOutcome::Written, 0, "ncf を作成しました。", ""},
     {"_4_SVERL_63_N2.cls", RunOutcome::Written, 0, "ncf を作成しました。", "GOHOME,"},
-    {"_7_KONTUR_125_N2_116.cls", RunOutcome::Written, 0, "ncf を作成しました。", "GOHOME,"},
+    // The helical ramp of line 16 turns 265 degrees.
+    {"_7_KONTUR_125_N2_116.cls", RunOutcome::Written, 0, "ncf を作成しました。", "GOHOME,", 1},
     // NURBS/, KNOT/ and CNTRL/ are no statements of ours: the GOTO/ points convert as lines.
     {"nurbs.clsf", RunOutcome::Written, 0, "ncf を作成しました。", "NURBS,KNOT,CNTRL,"},
     // Tool-axis fields after the point are not read; LOAD/ and SELECT/ are unused words.
@@ -110,29 +113,64 @@ std::vector<GotoPoint> GotoPoints(const std::string& clsf) {
     return points;
 }
 
-// The tool position after every motion block, summing the X, Y and Z increments from the start.
-std::vector<Point> DecodePath(const std::string& ncText, const Point& from) {
-    std::vector<Point> path{from};
+struct Decoded {
+    std::vector<Point> path;  // the start, then the tool position after every motion block
+    int arcs = 0;
+    std::vector<std::string> longArcs;  // arc blocks sweeping more than a half turn
+};
+
+double Word(const std::string& line, char letter) {
+    const std::size_t at = line.find(letter);
+    double value = 0;
+    if (at != std::string::npos) {
+        std::size_t end = at + 1;
+        while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) ||
+                                     line[end] == '.' || line[end] == '-')) {
+            ++end;
+        }
+        std::from_chars(line.data() + at + 1, line.data() + end, value);
+    }
+    return value;
+}
+
+// Sums the X, Y and Z increments from the start point, and measures the sweep of every XY arc
+// in its direction: nc-check reaches the end point whichever way an arc turns, but a wrong
+// direction cuts the rest of the circle.
+Decoded DecodePath(const std::string& ncText, const Point& from) {
+    Decoded decoded;
+    decoded.path.push_back(from);
     Point pos = from;
+    int motion = -1;
+    int plane = 17;
     for (const std::string& line : Lines(ncText)) {
         if (line.empty() || line == "%" || line[0] == 'O' || line[0] == 'N' || line[0] == 'M')
             continue;
-        for (std::size_t i = 0; i < line.size();) {
-            const char letter = line[i++];
-            std::size_t end = i;
-            while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) ||
-                                         line[end] == '.' || line[end] == '-')) {
-                ++end;
-            }
-            double value = 0;
-            std::from_chars(line.data() + i, line.data() + end, value);
-            if (letter >= 'X' && letter <= 'Z')
-                pos[letter - 'X'] += value;
-            i = end;
+        for (std::size_t at = line.find('G'); at != std::string::npos;
+             at = line.find('G', at + 1)) {
+            const int g = std::atoi(line.c_str() + at + 1);
+            if (g <= 3)
+                motion = g;
+            else if (g >= 17 && g <= 19)
+                plane = g;
         }
-        path.push_back(pos);
+        const Point delta{Word(line, 'X'), Word(line, 'Y'), Word(line, 'Z')};
+        if ((motion == 2 || motion == 3) && plane == 17 && line.find('I') != std::string::npos) {
+            ++decoded.arcs;
+            const double i = Word(line, 'I');
+            const double j = Word(line, 'J');
+            const double start = std::atan2(-j, -i);
+            const double end = std::atan2(delta[1] - j, delta[0] - i);
+            double sweep = std::fmod(motion == 2 ? start - end : end - start, 2 * std::numbers::pi);
+            if (sweep <= 0)
+                sweep += 2 * std::numbers::pi;
+            if (sweep > std::numbers::pi)
+                decoded.longArcs.push_back(line);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            pos[axis] += delta[axis];
+        decoded.path.push_back(pos);
     }
-    return path;
+    return decoded;
 }
 
 bool Reaches(const Point& a, const Point& b, double tolerance) {
@@ -220,7 +258,8 @@ TEST_P(CorpusProgramTest, PassesEveryGotoPoint) {
     // point is reached by a later block than the one before; the points come in order, and a
     // GOTO/ that writes nothing is reached where the last one was. Chords would end on the
     // circle instead, but every radius here lies below the chord limit.
-    const std::vector<Point> path = DecodePath(run.ncText, m_prepared.from);
+    const Decoded decoded = DecodePath(run.ncText, m_prepared.from);
+    const std::vector<Point>& path = decoded.path;
     std::size_t at = 0;
     for (const GotoPoint& target : GotoPoints(m_prepared.text)) {
         std::size_t next = at;
@@ -232,6 +271,10 @@ TEST_P(CorpusProgramTest, PassesEveryGotoPoint) {
         at = next;
     }
     EXPECT_EQ(at, path.size() - 1) << "blocks after the last GOTO/ point";
+
+    // The CAM system's arcs run the short way round, but for its helical ramps.
+    EXPECT_EQ(decoded.longArcs.size(), static_cast<std::size_t>(GetParam().longArcs))
+        << testing::PrintToString(decoded.longArcs) << " of " << decoded.arcs << " arcs";
 }
 
 TEST(CorpusFolderTest, EveryFileHasItsExpectedOutcome) {
