@@ -29,7 +29,8 @@ void MyDlg::OnBrowse() {
     request.filter = "clsf(" + pattern + ")|" + pattern + "|" + msg::kAllFilesFilter;
     request.mustExist = true;
 
-    if (const auto chosen = GetHost().ChooseOpenFile(request)) SelectClsf(*chosen);
+    if (const auto chosen = GetHost().ChooseOpenFile(request))
+        SelectClsf(*chosen);
 }
 
 void MyDlg::OnDropFile(const std::string& path) {
@@ -50,11 +51,13 @@ void MyDlg::SelectClsf(const std::string& path) {
 
 void MyDlg::OnOpenClsf() {
     const std::string path = m_clsfPathText.GetWindowText();
-    if (!path.empty()) GetHost().OpenDocument(path);
+    if (!path.empty())
+        GetHost().OpenDocument(path);
 }
 
 void MyDlg::OnOpenNcFile() {
-    if (!m_ncWords[kNcOutputPath].empty()) GetHost().OpenDocument(m_ncWords[kNcOutputPath]);
+    if (!m_ncWords[kNcOutputPath].empty())
+        GetHost().OpenDocument(m_ncWords[kNcOutputPath]);
 }
 
 }  // namespace pellowrin

@@ -45,8 +45,10 @@ inline constexpr const char* kRadiusStatus = " %d行 %s 半径エラー";
 inline constexpr const char* kBeforeIsNot = "%d 行目の %s 前が %s 以外です。\nncf は作成しません。";
 inline constexpr const char* kBeforeIs = "%d 行目の %s 前が %s です。\nncf は作成しません。";
 inline constexpr const char* kBeforeHas = "%d 行目の %s 前に %s が有ります。\nncf は作成しません。";
-inline constexpr const char* kBeforeLacks = "%d 行目の %s 前に %s が有りません。\nncf は作成しません。";
-inline constexpr const char* kTrailingText = "%d 行目の %s 以降に 文字が有ります。\nncf は作成しません。";
+inline constexpr const char* kBeforeLacks =
+    "%d 行目の %s 前に %s が有りません。\nncf は作成しません。";
+inline constexpr const char* kTrailingText =
+    "%d 行目の %s 以降に 文字が有ります。\nncf は作成しません。";
 
 // FROM/ and USRSEQ/.
 inline constexpr const char* kFromPosition =
@@ -76,23 +78,29 @@ inline constexpr const char* kGotoPosition =
 // FEDRAT/MMPM, and CUTCOM/.
 inline constexpr const char* kOneNumber =
     "%d 行目の %s 以降に数値が１つ無いか　数値が不正です。\nncf は作成しません。";
-inline constexpr const char* kFeedTooSmall = "%d 行目の %s 以降の数値が１０未満です。\nncf は作成しません。";
+inline constexpr const char* kFeedTooSmall =
+    "%d 行目の %s 以降の数値が１０未満です。\nncf は作成しません。";
 inline constexpr const char* kCutcomOption =
     "%d 行目の %s 以降が %s か %s か %s 以外です。\nncf は作成しません。";
 inline constexpr const char* kCutcomPlane = "%d 行目の %s 前で %s です。\nncf は作成しません。";
-inline constexpr const char* kCutcomAlreadyOn = "%d 行目の %s 前に %s%s が有りません。\nncf は作成しません。";
-inline constexpr const char* kCutcomNegative = "%d 行目の %s 以降の数値がゼロ未満です。\nncf は作成しません。";
+inline constexpr const char* kCutcomAlreadyOn =
+    "%d 行目の %s 前に %s%s が有りません。\nncf は作成しません。";
+inline constexpr const char* kCutcomNegative =
+    "%d 行目の %s 以降の数値がゼロ未満です。\nncf は作成しません。";
 
 // CIRCLE/ and its arc.
 inline constexpr const char* kCirclePlane =
     "%d 行目の %s がＸＹ平面やＺＸ平面やＹＺ平面以外です。\nncf は作成しません。";
 inline constexpr const char* kCirclePlaneMismatch =
     "%d 行目の %s 前の %s と平面が一致しません。\nncf は作成しません。";
-inline constexpr const char* kStartOnCenter = "%d 行目の %s 中の %s の始点が中心です。\nncf は作成しません。";
+inline constexpr const char* kStartOnCenter =
+    "%d 行目の %s 中の %s の始点が中心です。\nncf は作成しません。";
 inline constexpr const char* kStartOffPlane =
     "%d 行目の %s 中の %s の平面と始点が一致しません。\nncf は作成しません。";
-inline constexpr const char* kEndOnCenter = "%d 行目の %s 中の %s の終点が中心です。\nncf は作成しません。";
-inline constexpr const char* kFullCircle = "%d 行目の %s は始点と終点が同じの全円です。\nncf は作成しません。";
+inline constexpr const char* kEndOnCenter =
+    "%d 行目の %s 中の %s の終点が中心です。\nncf は作成しません。";
+inline constexpr const char* kFullCircle =
+    "%d 行目の %s は始点と終点が同じの全円です。\nncf は作成しません。";
 inline constexpr const char* kRadiusTooLarge =
     "%d 行目の %s の円弧は半径が大き過ぎて直線に分割できません。\nncf は作成しません。";
 

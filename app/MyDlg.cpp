@@ -28,15 +28,16 @@ bool MyDlg::OnInitDialog() {
     m_digits = 3;
     m_rapidFeed = 3000;
 
-    m_stmtWords = {"/",       "FROM/", "USRSEQ/", "RAPID",  "GOTO/",  "CIRCLE/",
-                   "FEDRAT/MMPM,", "CUTCOM/", "OFF", "LEFT,", "RIGHT,", ","};
+    m_stmtWords = {"/",       "FROM/", "USRSEQ/", "RAPID",  "GOTO/", "CIRCLE/", "FEDRAT/MMPM,",
+                   "CUTCOM/", "OFF",   "LEFT,",   "RIGHT,", ","};
 
-    m_skipWords = {"TOOL PATH/", "TLDATA/", "MSYS/", "$$ centerline data",
+    m_skipWords = {"TOOL PATH/", "TLDATA/", "MSYS/",      "$$ centerline data",
                    "PAINT/",     "WCS/",    "END-OF-PATH"};
 
-    m_ncWords = {"D",   "F",   "I",   "J",   "K",   "X",   "Y",   "Z",
-                 "G00", "G01", "G02", "G03", "G17", "G18", "G19", "G40",
-                 "G41", "G42", "G91", "%\n", "M05\nM09\nM30\n%\n", "cls", "ncf", kOutputFolder, ""};
+    m_ncWords = {"D",   "F",   "I",           "J",   "K",   "X",   "Y",
+                 "Z",   "G00", "G01",         "G02", "G03", "G17", "G18",
+                 "G19", "G40", "G41",         "G42", "G91", "%\n", "M05\nM09\nM30\n%\n",
+                 "cls", "ncf", kOutputFolder, ""};
 
     m_showMaxLines = 0;
     UpdateData(false);
@@ -44,7 +45,8 @@ bool MyDlg::OnInitDialog() {
 }
 
 bool MyDlg::OnCancel() {
-    if (MessageBox(msg::kExitQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::No) return false;
+    if (MessageBox(msg::kExitQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::No)
+        return false;
     m_stmtWords.clear();
     m_skipWords.clear();
     m_unusedWords.clear();

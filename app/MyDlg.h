@@ -20,7 +20,7 @@ enum class Step { Continue, Stop };
 // The main dialog. It owns every lasting state of the program; its operations are split over
 // the files of their subsystem, named at the head of each section below.
 class MyDlg : public Dialog {
-public:
+  public:
     explicit MyDlg(Host& host, FileServices& files = RealFileServices());
 
     // ---- app/MyDlg.cpp: the dialog's life --------------------------------------------------
@@ -79,13 +79,15 @@ public:
     Step ReportRunError(const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 
-    // ---- convert/NumberReader.cpp -----------------------------------------------------------------
+    // ---- convert/NumberReader.cpp
+    // -----------------------------------------------------------------
     int m_cursor = 0;
     double m_value = 0.0;
     // True when the field at m_cursor is missing or invalid (m_value then unchanged).
     bool ReadNumber(std::string_view line, bool requirePoint);
 
-    // ---- convert/StartStatements.cpp, FeedCompensation.cpp, LinearMoves.cpp ---------------------------
+    // ---- convert/StartStatements.cpp, FeedCompensation.cpp, LinearMoves.cpp
+    // ---------------------------
     Step HandleFrom(RunContext& ctx);
     Step HandleUsrseq(RunContext& ctx);
     Step HandleFedrat(RunContext& ctx);
@@ -96,21 +98,24 @@ public:
     // word has been written.
     void EmitCompensationWord(RunContext& ctx);
 
-    // ---- convert/Circle.cpp ------------------------------------------------------------------------
+    // ---- convert/Circle.cpp
+    // ------------------------------------------------------------------------
     int m_arcStatus = 0;
     Step HandleCircle(RunContext& ctx);
     void CheckRDiff(double a, double b, int line);
     void EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed);
 
-    // ---- convert/ArcOutput.cpp ---------------------------------------------------------------------
-    // The arc branch of GOTO/: writes the arc's words or blocks; the handler's tail follows.
+    // ---- convert/ArcOutput.cpp
+    // --------------------------------------------------------------------- The arc branch of
+    // GOTO/: writes the arc's words or blocks; the handler's tail follows.
     Step EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane);
     void EmitCenterMoveLine(const Vec3& delta, int feed);
     // Radii above m_maxRadius: straight chords within m_chordTol of the circle.
     Step EmitChords(RunContext& ctx, double endAngle, double endOffPlane);
     void EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle);
 
-    // ---- ncout/NcFormat.cpp: the NC text and its modal state ---------------------------------------
+    // ---- ncout/NcFormat.cpp: the NC text and its modal state
+    // ---------------------------------------
     std::string m_ncText;
     int m_lastMotion = -1;
     int m_lastPlane = -1;
@@ -123,7 +128,8 @@ public:
                          const std::string& fWord, const std::string& dWord);
     void EmitFeedMove(bool forceFeed, const Vec3& delta, int feed);
 
-    // ---- ncout/Statistics.cpp: the statistics record, position and circle ---------------------------
+    // ---- ncout/Statistics.cpp: the statistics record, position and circle
+    // ---------------------------
     Vec3 m_min, m_max;
     double m_time = 0.0;
     double m_rapidDist = 0.0;
@@ -141,18 +147,23 @@ public:
     void ShowMaxLine(const std::string& label, int lineNo);
     void ShowStatistics();
 
-    // ---- ncout/NcFile.cpp ----------------------------------------------------------------------------
+    // ---- ncout/NcFile.cpp
+    // ----------------------------------------------------------------------------
     RunOutcome SaveNcFile();
 
-protected:
+  protected:
     bool DoDataExchange(bool saveAndValidate) override;
 
-private:
+  private:
     Step ProcessLine(RunContext& ctx);
     Step Dispatch(RunContext& ctx);
     Step HandleLineStart(RunContext& ctx);
-    const char* Stmt(int index) const { return m_stmtWords[static_cast<std::size_t>(index)].c_str(); }
-    const std::string& NcWord(int index) const { return m_ncWords[static_cast<std::size_t>(index)]; }
+    const char* Stmt(int index) const {
+        return m_stmtWords[static_cast<std::size_t>(index)].c_str();
+    }
+    const std::string& NcWord(int index) const {
+        return m_ncWords[static_cast<std::size_t>(index)];
+    }
 };
 
 }  // namespace pellowrin

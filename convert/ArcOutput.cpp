@@ -52,7 +52,8 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane) {
         }
         m_arcStatus = 4;
         EmitCenterMoveLine(delta, ctx.feedRate);
-        if (m_showMaxLines) ShowMaxLine(msg::kLabelCenterMove, line);
+        if (m_showMaxLines)
+            ShowMaxLine(msg::kLabelCenterMove, line);
         return Step::Continue;
     }
     if (end[plane.normal] != 0.0) {
@@ -66,9 +67,11 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane) {
     CheckRDiff(end[plane.centreWordAxes[0]], end[plane.centreWordAxes[1]], line);
     // A start on the negative first axis has the angle -pi, an end on the same ray +pi: they are
     // one ray, and one ray means a full turn.
-    if (ctx.arcStartAngle == -kPi && endAngle == kPi) ctx.arcStartAngle = kPi;
+    if (ctx.arcStartAngle == -kPi && endAngle == kPi)
+        ctx.arcStartAngle = kPi;
 
-    if (m_radius > m_maxRadius) return EmitChords(ctx, endAngle, endOffPlane);
+    if (m_radius > m_maxRadius)
+        return EmitChords(ctx, endAngle, endOffPlane);
     EmitArcBlock(ctx, delta, endAngle);
     return Step::Continue;
 }
@@ -77,9 +80,11 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
     double& startAngle = ctx.arcStartAngle;
     if (ctx.arcAxisNegative) {
-        if (startAngle >= endAngle) endAngle += kTwoPi;
+        if (startAngle >= endAngle)
+            endAngle += kTwoPi;
     } else {
-        if (startAngle <= endAngle) startAngle += kTwoPi;
+        if (startAngle <= endAngle)
+            startAngle += kTwoPi;
     }
     const double sweep = endAngle - startAngle;
 
@@ -108,10 +113,13 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
         point[plane.second] = m_center[plane.second] + r * std::sin(angle);
         point[plane.normal] = m_center[plane.normal];
         Vec3 chord;
-        for (int axis = kX; axis <= kZ; ++axis) chord[axis] = RoundDiff(point[axis], m_pos[axis]);
-        if (!chord.IsZero()) EmitFeedMove(true, chord, ctx.feedRate);
+        for (int axis = kX; axis <= kZ; ++axis)
+            chord[axis] = RoundDiff(point[axis], m_pos[axis]);
+        if (!chord.IsZero())
+            EmitFeedMove(true, chord, ctx.feedRate);
     }
-    if (m_arcStatus > 0) EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
+    if (m_arcStatus > 0)
+        EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
     ++m_lineConvCount;
     m_arcStatus = 5;
     return Step::Continue;
@@ -120,16 +128,19 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
 void MyDlg::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
     const int motion = ctx.arcAxisNegative ? kNcG03 : kNcG02;
-    if (m_lastMotion != motion) EmitMotionWord(motion);
+    if (m_lastMotion != motion)
+        EmitMotionWord(motion);
     if (m_lastPlane != ctx.arcPlane) {
         m_lastPlane = ctx.arcPlane;
         m_ncText += NcWord(ctx.arcPlane);
     }
-    for (int axis = kX; axis <= kZ; ++axis) m_pos[axis] += delta[axis];
+    for (int axis = kX; axis <= kZ; ++axis)
+        m_pos[axis] += delta[axis];
 
     double low = ctx.arcAxisNegative ? ctx.arcStartAngle : endAngle;
     double high = ctx.arcAxisNegative ? endAngle : ctx.arcStartAngle;
-    if (high <= low) high += kTwoPi;
+    if (high <= low)
+        high += kTwoPi;
     if (high >= kTwoPi) {
         low -= kTwoPi;
         high -= kTwoPi;
@@ -138,14 +149,17 @@ void MyDlg::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
     for (const AxisCrossing& crossing : kAxisCrossings) {
         const bool passed = (low < crossing.angles[0] && crossing.angles[0] < high) ||
                             (low < crossing.angles[1] && crossing.angles[1] < high);
-        if (!passed) continue;
+        if (!passed)
+            continue;
         const int axis = crossing.secondAxis ? plane.second : plane.first;
         if (crossing.plus) {
             const double extreme = m_center[axis] + r;
-            if (extreme > m_max[axis]) m_max[axis] = extreme;
+            if (extreme > m_max[axis])
+                m_max[axis] = extreme;
         } else {
             const double extreme = m_center[axis] - r;
-            if (extreme < m_min[axis]) m_min[axis] = extreme;
+            if (extreme < m_min[axis])
+                m_min[axis] = extreme;
         }
     }
 
@@ -159,7 +173,8 @@ void MyDlg::EmitCenterMoveLine(const Vec3& delta, int feed) {
     const double length =
         std::sqrt(delta[kX] * delta[kX] + delta[kY] * delta[kY] + delta[kZ] * delta[kZ]);
     ++m_lineConvCount;
-    if (length > m_maxCenterMove) m_maxCenterMove = length;
+    if (length > m_maxCenterMove)
+        m_maxCenterMove = length;
 }
 
 }  // namespace pellowrin

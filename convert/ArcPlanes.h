@@ -10,10 +10,10 @@ namespace pellowrin {
 
 // One of the three arc planes: angles are measured with atan2(second, first) around the normal.
 struct ArcPlane {
-    int planeWord;          // G17, G18 or G19
+    int planeWord;  // G17, G18 or G19
     int first, second, normal;
     std::array<int, 2> centreWordAxes;  // the I/J/K words of its arc blocks, in order
-    int offPlaneStatus;     // arc status of a move along the normal
+    int offPlaneStatus;                 // arc status of a move along the normal
 };
 
 // Tried in this order against the circle axis.

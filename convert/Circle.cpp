@@ -34,8 +34,9 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
                               msg::Format(msg::kPositionStatus, line, circle));
     }
     if (ctx.feedRate < 1) {
-        return ReportRunError(msg::Format(msg::kBeforeLacks, line, circle, Stmt(kStmtFedrat)),
-                              msg::Format(msg::kMissingFeedStatus, line, circle, Stmt(kStmtFedrat)));
+        return ReportRunError(
+            msg::Format(msg::kBeforeLacks, line, circle, Stmt(kStmtFedrat)),
+            msg::Format(msg::kMissingFeedStatus, line, circle, Stmt(kStmtFedrat)));
     }
 
     m_cursor = static_cast<int>(m_stmtWords[kStmtCircle].size());
@@ -51,7 +52,8 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     }
 
     Vec3 offset;  // centre minus position: the I, J, K of the arc block
-    for (int axis = kX; axis <= kZ; ++axis) offset[axis] = RoundDiff(m_center[axis], m_pos[axis]);
+    for (int axis = kX; axis <= kZ; ++axis)
+        offset[axis] = RoundDiff(m_center[axis], m_pos[axis]);
 
     ctx.arcAxisNegative = false;
     const ArcPlane* const plane = FindPlane(m_axis);
@@ -62,8 +64,9 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     ctx.arcAxisNegative = m_axis[plane->normal] < 0.0;
     const bool xyPlane = plane->planeWord == kNcG17;
     if (!xyPlane && ctx.compDNumber > -1) {
-        return ReportRunError(msg::Format(msg::kCirclePlaneMismatch, line, circle, Stmt(kStmtCutcom)),
-                              msg::Format(msg::kPlaneStatus, line, circle));
+        return ReportRunError(
+            msg::Format(msg::kCirclePlaneMismatch, line, circle, Stmt(kStmtCutcom)),
+            msg::Format(msg::kPlaneStatus, line, circle));
     }
     ctx.arcPlane = plane->planeWord;
     ctx.circleLineNo = line;
@@ -75,7 +78,8 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
         }
         // The start lies on the centre: the next GOTO/ becomes one straight move.
         m_arcStatus = 4;
-        if (m_showMaxLines) ShowMaxLine(msg::kLabelCenterMove, line);
+        if (m_showMaxLines)
+            ShowMaxLine(msg::kLabelCenterMove, line);
         ctx.seqState = kSeqCircle;
         ctx.noStatement = false;
         return Step::Continue;
@@ -106,7 +110,8 @@ void MyDlg::CheckRDiff(double a, double b, int line) {
     const double difference = std::fabs(std::sqrt(a * a + b * b) - m_radius);
     if (difference > m_maxRDiff) {
         m_maxRDiff = difference;
-        if (m_showMaxLines) ShowMaxLine(msg::kLabelMaxRDiff, line);
+        if (m_showMaxLines)
+            ShowMaxLine(msg::kLabelMaxRDiff, line);
     }
 }
 
@@ -114,8 +119,10 @@ void MyDlg::EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed) 
     Vec3 move;
     move[m_arcStatus < 2 ? kX : (m_arcStatus == 2 ? kY : kZ)] = offset;
     EmitFeedMove(forceFeed, move, feed);
-    if (std::fabs(offset) > m_maxOffPlane) m_maxOffPlane = std::fabs(offset);
-    if (m_showMaxLines) ShowMaxLine(msg::kLabelOffPlane, line);
+    if (std::fabs(offset) > m_maxOffPlane)
+        m_maxOffPlane = std::fabs(offset);
+    if (m_showMaxLines)
+        ShowMaxLine(msg::kLabelOffPlane, line);
     ++m_offPlaneCount;
     m_arcStatus = 0;
 }

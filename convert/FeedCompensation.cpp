@@ -77,8 +77,9 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
             msg::Format(msg::kErrorStatus, line, cutcom));
     }
     if (ctx.compDNumber > -1) {
-        return ReportRunError(msg::Format(msg::kCutcomAlreadyOn, line, cutcom, cutcom, Stmt(kStmtOff)),
-                              msg::Format(msg::kErrorStatus, line, cutcom));
+        return ReportRunError(
+            msg::Format(msg::kCutcomAlreadyOn, line, cutcom, cutcom, Stmt(kStmtOff)),
+            msg::Format(msg::kErrorStatus, line, cutcom));
     }
     const auto dNumber = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
     if (!dNumber) {

@@ -8,8 +8,8 @@ Step MyDlg::HandleRapid(RunContext& ctx) {
     const int line = ctx.lineNo;
     const char* rapid = Stmt(kStmtRapid);
     if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
-        return ReportRunError(msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq), rapid,
-                                          Stmt(kStmtCircle)),
+        return ReportRunError(msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
+                                          rapid, Stmt(kStmtCircle)),
                               msg::Format(msg::kPositionStatus, line, rapid));
     }
     if (ctx.compDNumber > -1) {
@@ -34,8 +34,9 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
                               msg::Format(msg::kPositionStatus, line, gotoWord));
     }
     if (ctx.seqState > kSeqRapid && ctx.feedRate < 1) {
-        return ReportRunError(msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
-                              msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
+        return ReportRunError(
+            msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
+            msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
     }
     m_cursor = static_cast<int>(m_stmtWords[kStmtGoto].size());
     for (int axis = kX; axis <= kZ; ++axis) {
@@ -48,12 +49,15 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
     }
 
     Vec3 delta;
-    for (int axis = kX; axis <= kZ; ++axis) delta[axis] = RoundDiff(m_target[axis], m_pos[axis]);
+    for (int axis = kX; axis <= kZ; ++axis)
+        delta[axis] = RoundDiff(m_target[axis], m_pos[axis]);
 
     if (!delta.IsZero()) {
         for (int axis = kX; axis <= kZ; ++axis) {
-            if (m_target[axis] < m_min[axis]) m_min[axis] = m_target[axis];
-            if (m_target[axis] > m_max[axis]) m_max[axis] = m_target[axis];
+            if (m_target[axis] < m_min[axis])
+                m_min[axis] = m_target[axis];
+            if (m_target[axis] > m_max[axis])
+                m_max[axis] = m_target[axis];
         }
         ctx.fWord.clear();
         ctx.dWord.clear();
@@ -63,12 +67,15 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
 
         if (ctx.seqState == kSeqRapid) {
             // The first block of a run states every axis, zeros included.
-            if (m_lastMotion < kNcG00) dropZero = false;
-            if (m_lastMotion != kNcG00) EmitMotionWord(kNcG00);
+            if (m_lastMotion < kNcG00)
+                dropZero = false;
+            if (m_lastMotion != kNcG00)
+                EmitMotionWord(kNcG00);
             AccountMove(delta, m_rapidFeed, false);
             withFeedWord = false;
         } else if (ctx.seqState == kSeqGoto) {
-            if (m_lastMotion != kNcG01) EmitMotionWord(kNcG01);
+            if (m_lastMotion != kNcG01)
+                EmitMotionWord(kNcG01);
             AccountMove(delta, ctx.feedRate, true);
             EmitCompensationWord(ctx);
         } else if (EmitArc(ctx, delta, endOffPlane) == Step::Stop) {
@@ -82,7 +89,8 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
         // Centre moves and chords have written their own blocks.
         if (m_arcStatus < 4) {
             EmitMotionBlock(delta, dropZero, ctx.ijkWords, ctx.fWord, ctx.dWord);
-            if (m_arcStatus > 0) EmitOffPlaneMove(endOffPlane, line, ctx.feedRate, true);
+            if (m_arcStatus > 0)
+                EmitOffPlaneMove(endOffPlane, line, ctx.feedRate, true);
         }
     } else if (ctx.seqState == kSeqCircle) {
         const char* circle = Stmt(kStmtCircle);
@@ -98,7 +106,8 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
 }
 
 void MyDlg::EmitCompensationWord(RunContext& ctx) {
-    if (ctx.pendingCompWord < 0) return;
+    if (ctx.pendingCompWord < 0)
+        return;
     if (m_lastPlane < 0) {
         m_lastPlane = kNcG17;
         m_ncText += NcWord(kNcG17);

@@ -18,9 +18,11 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
     const std::string& separator = m_stmtWords[kStmtComma];
     const auto start = static_cast<std::size_t>(m_cursor);
     const std::size_t comma = line.find(separator, start);
-    if (comma == std::string_view::npos && start >= line.size()) return true;
+    if (comma == std::string_view::npos && start >= line.size())
+        return true;
     const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-    if (end == start) return true;
+    if (end == start)
+        return true;
 
     const std::string_view field = line.substr(start, end - start);
     m_cursor = static_cast<int>(comma == std::string_view::npos ? line.size() + 1
@@ -32,16 +34,20 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
         if (c == '.') {
             ++points;
         } else if (c == '+' || c == '-') {
-            if (i != 0) return true;
+            if (i != 0)
+                return true;
         } else if (c < '0' || c > '9') {
             return true;
         }
     }
-    if (requirePoint && points == 0) return true;
-    if (points > 1) return true;
+    if (requirePoint && points == 0)
+        return true;
+    if (points > 1)
+        return true;
 
     const auto value = ParseDecimalField(field);
-    if (!value || std::fabs(*value) >= kLargestMagnitude) return true;
+    if (!value || std::fabs(*value) >= kLargestMagnitude)
+        return true;
     m_value = *value;
     return false;
 }

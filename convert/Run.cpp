@@ -23,7 +23,8 @@ RunOutcome MyDlg::OnOK() {
     ResetStatistics();
     RunContext ctx;
     m_ncText = m_ncWords[kNcProgramStart];
-    if (!UpdateData(true)) return RunOutcome::NotStarted;
+    if (!UpdateData(true))
+        return RunOutcome::NotStarted;
 
     if (clsfPath.empty()) {
         ReportRunError(msg::kNoClsf, msg::kNoClsfStatus);
@@ -42,7 +43,8 @@ RunOutcome MyDlg::OnOK() {
             ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
             ++ctx.lineNo;
             ctx.lineStart = lineEnd + 1;
-            if (ProcessLine(ctx) == Step::Stop) return RunOutcome::Error;
+            if (ProcessLine(ctx) == Step::Stop)
+                return RunOutcome::Error;
         }
         if (ctx.compDNumber != -1) {
             const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
@@ -59,13 +61,16 @@ RunOutcome MyDlg::OnOK() {
 
 Step MyDlg::ProcessLine(RunContext& ctx) {
     const std::string_view line = ctx.lineText;
-    const bool ignored = std::any_of(m_skipWords.begin(), m_skipWords.end(),
-                                     [line](const std::string& word) { return StartsWith(line, word); });
+    const bool ignored =
+        std::any_of(m_skipWords.begin(), m_skipWords.end(),
+                    [line](const std::string& word) { return StartsWith(line, word); });
     if (!ignored) {
-        if (Dispatch(ctx) == Step::Stop) return Step::Stop;
+        if (Dispatch(ctx) == Step::Stop)
+            return Step::Stop;
         if (ctx.noStatement) {
             std::size_t wordEnd = line.find(m_stmtWords[kStmtSlash]);
-            if (wordEnd == std::string_view::npos) wordEnd = line.find(m_stmtWords[kStmtComma]);
+            if (wordEnd == std::string_view::npos)
+                wordEnd = line.find(m_stmtWords[kStmtComma]);
             AddUnusedWord(line, std::min(wordEnd, line.size()));
         }
     }
@@ -80,15 +85,26 @@ Step MyDlg::Dispatch(RunContext& ctx) {
     using Handler = Step (MyDlg::*)(RunContext&);
     // Indexed by the statement word; the option words of CUTCOM/ have no handler of their own.
     static constexpr std::array<Handler, 12> kHandlers{
-        &MyDlg::HandleLineStart, &MyDlg::HandleFrom,   &MyDlg::HandleUsrseq, &MyDlg::HandleRapid,
-        &MyDlg::HandleGoto,      &MyDlg::HandleCircle, &MyDlg::HandleFedrat, &MyDlg::HandleCutcom,
-        nullptr,                 nullptr,              nullptr,              &MyDlg::HandleLineStart,
+        &MyDlg::HandleLineStart,
+        &MyDlg::HandleFrom,
+        &MyDlg::HandleUsrseq,
+        &MyDlg::HandleRapid,
+        &MyDlg::HandleGoto,
+        &MyDlg::HandleCircle,
+        &MyDlg::HandleFedrat,
+        &MyDlg::HandleCutcom,
+        nullptr,
+        nullptr,
+        nullptr,
+        &MyDlg::HandleLineStart,
     };
     for (ctx.wordIndex = 0; ctx.wordIndex < static_cast<int>(kHandlers.size()); ++ctx.wordIndex) {
-        if (!StartsWith(ctx.lineText, m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)])) continue;
+        if (!StartsWith(ctx.lineText, m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)]))
+            continue;
         const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
         // No two statement words can stand at the start of one line, so the first match is the one.
-        if (handler != nullptr) return (this->*handler)(ctx);
+        if (handler != nullptr)
+            return (this->*handler)(ctx);
         return Step::Continue;
     }
     return Step::Continue;

@@ -8,10 +8,10 @@ namespace pellowrin {
 Step MyDlg::HandleFrom(RunContext& ctx) {
     const int line = ctx.lineNo;
     if (ctx.seqState > 0) {
-        return ReportRunError(msg::Format(msg::kFromPosition, line, Stmt(kStmtFrom), Stmt(kStmtFrom),
-                                          Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto),
-                                          Stmt(kStmtCircle)),
-                              msg::Format(msg::kPositionStatus, line, Stmt(kStmtFrom)));
+        return ReportRunError(
+            msg::Format(msg::kFromPosition, line, Stmt(kStmtFrom), Stmt(kStmtFrom),
+                        Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
+            msg::Format(msg::kPositionStatus, line, Stmt(kStmtFrom)));
     }
     m_cursor = static_cast<int>(m_stmtWords[kStmtFrom].size());
     for (int axis = kX; axis <= kZ; ++axis) {
@@ -30,15 +30,16 @@ Step MyDlg::HandleFrom(RunContext& ctx) {
 Step MyDlg::HandleUsrseq(RunContext& ctx) {
     const int line = ctx.lineNo;
     if (ctx.seqState != kSeqFrom) {
-        return ReportRunError(msg::Format(msg::kUsrseqPosition, line, Stmt(kStmtUsrseq),
-                                          Stmt(kStmtFrom), Stmt(kStmtUsrseq), Stmt(kStmtRapid),
-                                          Stmt(kStmtGoto), Stmt(kStmtCircle)),
-                              msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
+        return ReportRunError(
+            msg::Format(msg::kUsrseqPosition, line, Stmt(kStmtUsrseq), Stmt(kStmtFrom),
+                        Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
+            msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
     }
     m_cursor = static_cast<int>(m_stmtWords[kStmtUsrseq].size());
     int usrseqNumbers[3] = {0, 0, 0};
     for (int& number : usrseqNumbers) {
-        const auto truncated = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
+        const auto truncated =
+            ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
         if (!truncated) {
             return ReportRunError(
                 msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),

@@ -32,11 +32,13 @@ std::string FormatFixed(double value, int decimals) {
 
 std::optional<double> ParseDecimalField(std::string_view field) {
     // from_chars takes no leading "+"; atof ignores it.
-    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (!field.empty() && field.front() == '+')
+        field.remove_prefix(1);
     const bool negative = !field.empty() && field.front() == '-';
-    const bool hasDigit = std::any_of(field.begin(), field.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
-    if (!hasDigit) return 0.0;
+    const bool hasDigit =
+        std::any_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!hasDigit)
+        return 0.0;
 
     double value = 0.0;
     const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -45,10 +47,12 @@ std::optional<double> ParseDecimalField(std::string_view field) {
         // an underflow, which atof returns as a zero of the field's sign.
         const auto point = field.find('.');
         const auto integerPart = field.substr(0, point);
-        if (integerPart.find_first_of("123456789") != std::string_view::npos) return std::nullopt;
+        if (integerPart.find_first_of("123456789") != std::string_view::npos)
+            return std::nullopt;
         return negative ? -0.0 : 0.0;
     }
-    if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+    if (result.ec != std::errc() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 

@@ -15,10 +15,12 @@ double MyDlg::RoundDiff(double a, double b) const {
 }
 
 std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double value) const {
-    if (value == 0.0 && dropZero) return {};
+    if (value == 0.0 && dropZero)
+        return {};
     std::string word = letter;
     AppendFixed(word, value, m_digits);
-    while (!word.empty() && word.back() == '0') word.pop_back();
+    while (!word.empty() && word.back() == '0')
+        word.pop_back();
     return word;
 }
 
@@ -26,7 +28,8 @@ void MyDlg::EmitMotionWord(int word) {
     m_ncText += m_ncWords[word];
     // The program must switch the control to incremental mode before its first move, whatever
     // kind of move that is: the headers leave it absolute.
-    if (m_lastMotion < kNcG00) m_ncText += m_ncWords[kNcG91];
+    if (m_lastMotion < kNcG00)
+        m_ncText += m_ncWords[kNcG91];
     m_lastMotion = word;
 }
 
@@ -42,7 +45,8 @@ void MyDlg::EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string&
 }
 
 void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
-    if (forceFeed || m_lastFeed < 1) m_lastFeed = feed;
+    if (forceFeed || m_lastFeed < 1)
+        m_lastFeed = feed;
     EmitMotionWord(kNcG01);
     for (int axis = kX; axis <= kZ; ++axis) {
         m_ncText += FormatWord(m_ncWords[kNcX + axis], true, delta[axis]);

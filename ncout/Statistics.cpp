@@ -8,8 +8,8 @@ namespace pellowrin {
 
 void MyDlg::ResetStatistics() {
     for (StaticText* field :
-         {&m_minXText, &m_minYText, &m_minZText, &m_maxXText, &m_maxYText, &m_maxZText,
-          &m_timeText, &m_rapidDistText, &m_cutDistText, &m_arcCountText, &m_offPlaneCountText,
+         {&m_minXText, &m_minYText, &m_minZText, &m_maxXText, &m_maxYText, &m_maxZText, &m_timeText,
+          &m_rapidDistText, &m_cutDistText, &m_arcCountText, &m_offPlaneCountText,
           &m_lineConvCountText, &m_maxRDiffText, &m_maxOffPlaneText, &m_maxCenterMoveText,
           &m_statusText}) {
         field->SetWindowText("");
@@ -30,7 +30,8 @@ void MyDlg::AccountMove(const Vec3& delta, double feed, bool cutting) {
         std::sqrt((delta[kX] * delta[kX] + delta[kY] * delta[kY]) + delta[kZ] * delta[kZ]);
     (cutting ? m_cutDist : m_rapidDist) += length;
     m_time += length / feed;
-    for (int axis = kX; axis <= kZ; ++axis) m_pos[axis] += delta[axis];
+    for (int axis = kX; axis <= kZ; ++axis)
+        m_pos[axis] += delta[axis];
 }
 
 void MyDlg::ShowMaxLine(const std::string& label, int lineNo) {

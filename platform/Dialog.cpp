@@ -2,7 +2,9 @@
 
 namespace pellowrin {
 
-bool Dialog::UpdateData(bool saveAndValidate) { return DoDataExchange(saveAndValidate); }
+bool Dialog::UpdateData(bool saveAndValidate) {
+    return DoDataExchange(saveAndValidate);
+}
 
 bool Dialog::ExchangeCheck(bool saveAndValidate, int controlId, int& value) {
     if (!saveAndValidate) {
@@ -10,7 +12,8 @@ bool Dialog::ExchangeCheck(bool saveAndValidate, int controlId, int& value) {
         return true;
     }
     const auto checked = m_host.ReadCheck(controlId);
-    if (!checked) return false;
+    if (!checked)
+        return false;
     value = *checked ? 1 : 0;
     return true;
 }

@@ -18,7 +18,7 @@ struct FileStatus {
 inline constexpr std::size_t kMaxErrorBytes = 254;
 
 class FileServices {
-public:
+  public:
     virtual ~FileServices() = default;
 
     // Reads the whole file in one go as text: a CR directly before an LF is dropped, every other

@@ -27,7 +27,7 @@ using IconHandle = const void*;
 // The narrow boundary between the dialog and the toolkit that shows it. All texts are UTF-8,
 // except texts that carry bytes taken from a clsf, which a host shows through DecodeForDisplay.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     virtual void SetControlText(int controlId, const std::string& text) = 0;

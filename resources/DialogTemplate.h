@@ -6,10 +6,10 @@
 namespace pellowrin::res {
 
 enum class ControlKind {
-    Label,          // right-aligned static text
-    ValueField,     // centred sunken static text
-    PathField,      // right-aligned sunken static text that reports clicks
-    StatusField,    // left-aligned sunken static text that reports clicks
+    Label,        // right-aligned static text
+    ValueField,   // centred sunken static text
+    PathField,    // right-aligned sunken static text that reports clicks
+    StatusField,  // left-aligned sunken static text that reports clicks
     PushButton,
     DefaultButton,
     CheckBox,
@@ -18,7 +18,7 @@ enum class ControlKind {
 struct ControlTemplate {
     int id;  // -1 for labels
     ControlKind kind;
-    std::string_view text;  // UTF-8
+    std::string_view text;    // UTF-8
     int x, y, width, height;  // dialog units
 };
 

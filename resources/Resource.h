@@ -6,8 +6,8 @@ namespace pellowrin::res {
 inline constexpr int kDialogMain = 102;
 inline constexpr int kIconMain = 128;
 
-inline constexpr int kIdOk = 1;       // create button
-inline constexpr int kIdCancel = 2;   // exit button
+inline constexpr int kIdOk = 1;      // create button
+inline constexpr int kIdCancel = 2;  // exit button
 inline constexpr int kIdHelp = 57670;
 inline constexpr int kCheckShowMaxLines = 1000;
 inline constexpr int kButtonBrowse = 1001;

@@ -43,53 +43,85 @@ const std::string kCircleZ = "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\n";
 const std::string kCircleMinusZ = "CIRCLE/0.0,0.0,0.0,0.0,0.0,-1.0,10.0\n";
 
 const ArcCase kArcCases[] = {
-    {"clockwise quarter", ArcProgram(10, 0, 0, kCircleZ + "GOTO/0.0,-10.0,0.0\n"),
+    {"clockwise quarter",
+     ArcProgram(10, 0, 0, kCircleZ + "GOTO/0.0,-10.0,0.0\n"),
      {"G02G17X-10.Y-10.I-10.J0."},
-     {{res::kCuttingDistance, "20.708"}, {res::kArcCount, "1"}, {res::kMinX, "0.000"},
-      {res::kMinY, "-10.000"}, {res::kMaxY, "0.000"}, {res::kMaxX, "10.000"}}},
-    {"counter-clockwise three quarters", ArcProgram(10, 0, 0, kCircleMinusZ + "GOTO/0.0,-10.0,0.0\n"),
+     {{res::kCuttingDistance, "20.708"},
+      {res::kArcCount, "1"},
+      {res::kMinX, "0.000"},
+      {res::kMinY, "-10.000"},
+      {res::kMaxY, "0.000"},
+      {res::kMaxX, "10.000"}}},
+    {"counter-clockwise three quarters",
+     ArcProgram(10, 0, 0, kCircleMinusZ + "GOTO/0.0,-10.0,0.0\n"),
      {"G03G17X-10.Y-10.I-10.J0."},
-     {{res::kCuttingDistance, "52.124"}, {res::kMinX, "-10.000"}, {res::kMaxY, "10.000"},
-      {res::kMinY, "-10.000"}, {res::kMaxX, "10.000"}}},
-    {"end off the plane", ArcProgram(10, 0, 0, kCircleZ + "GOTO/0.0,-10.0,1.0\n"),
+     {{res::kCuttingDistance, "52.124"},
+      {res::kMinX, "-10.000"},
+      {res::kMaxY, "10.000"},
+      {res::kMinY, "-10.000"},
+      {res::kMaxX, "10.000"}}},
+    {"end off the plane",
+     ArcProgram(10, 0, 0, kCircleZ + "GOTO/0.0,-10.0,1.0\n"),
      {"G02G17X-10.Y-10.I-10.J0.", "G01Z1.F500"},
-     {{res::kCuttingDistance, "21.708"}, {res::kOffPlaneCount, "1"}, {res::kMaxOffPlane, "1.000"},
+     {{res::kCuttingDistance, "21.708"},
+      {res::kOffPlaneCount, "1"},
+      {res::kMaxOffPlane, "1.000"},
       {res::kMaxZ, "5.000"}}},
-    {"end on the start ray: a full turn", ArcProgram(10, 0, 0, kCircleZ + "GOTO/12.0,0.0,0.0\n"),
+    {"end on the start ray: a full turn",
+     ArcProgram(10, 0, 0, kCircleZ + "GOTO/12.0,0.0,0.0\n"),
      {"G02G17X2.I-10.J0."},
-     {{res::kCuttingDistance, "67.832"}, {res::kMaxRDifference, "2.000"}, {res::kMinX, "-10.000"},
-      {res::kMinY, "-10.000"}, {res::kMaxY, "10.000"}, {res::kMaxX, "12.000"}}},
-    {"end on the centre", ArcProgram(10, 0, 0, kCircleZ + "GOTO/0.0,0.0,0.0\n"),
+     {{res::kCuttingDistance, "67.832"},
+      {res::kMaxRDifference, "2.000"},
+      {res::kMinX, "-10.000"},
+      {res::kMinY, "-10.000"},
+      {res::kMaxY, "10.000"},
+      {res::kMaxX, "12.000"}}},
+    {"end on the centre",
+     ArcProgram(10, 0, 0, kCircleZ + "GOTO/0.0,0.0,0.0\n"),
      {"G01X-10.F500"},
-     {{res::kCuttingDistance, "15.000"}, {res::kArcCount, "1"}, {res::kLineConversionCount, "1"},
+     {{res::kCuttingDistance, "15.000"},
+      {res::kArcCount, "1"},
+      {res::kLineConversionCount, "1"},
       {res::kMaxCenterMove, "10.000"}}},
     {"start on the centre, off the plane",
      ArcProgram(10, 0, 0, "CIRCLE/10.0,0.0,5.0,0.0,0.0,1.0,10.0\nGOTO/20.0,0.0,3.0\n"),
      {"G01X10.Z3.F500"},
-     {{res::kArcCount, "1"}, {res::kLineConversionCount, "1"}, {res::kMaxCenterMove, "10.440"},
+     {{res::kArcCount, "1"},
+      {res::kLineConversionCount, "1"},
+      {res::kMaxCenterMove, "10.440"},
       {res::kOffPlaneCount, "0"}}},
-    {"start off the plane", ArcProgram(10, 0, 2, kCircleZ + "GOTO/0.0,-10.0,0.0\n"),
+    {"start off the plane",
+     ArcProgram(10, 0, 2, kCircleZ + "GOTO/0.0,-10.0,0.0\n"),
      {"G01Z-2.F500", "G02G17X-10.Y-10.I-10.J0."},
-     {{res::kOffPlaneCount, "1"}, {res::kMaxOffPlane, "2.000"}, {res::kMaxRDifference, "0.000"},
+     {{res::kOffPlaneCount, "1"},
+      {res::kMaxOffPlane, "2.000"},
+      {res::kMaxRDifference, "0.000"},
       {res::kCuttingDistance, "22.708"}}},
     {"second arc repeats neither motion nor plane word",
      ArcProgram(10, 0, 0, kCircleZ + "GOTO/0.0,-10.0,0.0\n" + kCircleZ + "GOTO/-10.0,0.0,0.0\n"),
      {"G02G17X-10.Y-10.I-10.J0.", "X-10.Y10.I0.J10."},
      {{res::kArcCount, "2"}, {res::kCuttingDistance, "36.416"}}},
-    {"radius difference at the start", ArcProgram(3, 4, 0, "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,5.002\nGOTO/4.0,-3.0,0.0\n"),
+    {"radius difference at the start",
+     ArcProgram(3, 4, 0, "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,5.002\nGOTO/4.0,-3.0,0.0\n"),
      {"G02G17X1.Y-7.I-3.J-4."},
      {{res::kMaxRDifference, "0.002"}}},
-    {"ZX clockwise", ArcProgram(10, 0, 0, "CIRCLE/0.0,0.0,0.0,0.0,1.0,0.0,10.0\nGOTO/0.0,0.0,-10.0\n"),
+    {"ZX clockwise",
+     ArcProgram(10, 0, 0, "CIRCLE/0.0,0.0,0.0,0.0,1.0,0.0,10.0\nGOTO/0.0,0.0,-10.0\n"),
      {"G02G18X-10.Z-10.I-10.K0."},
-     {{res::kCuttingDistance, "52.124"}, {res::kMinX, "-10.000"}, {res::kMaxZ, "10.000"},
+     {{res::kCuttingDistance, "52.124"},
+      {res::kMinX, "-10.000"},
+      {res::kMaxZ, "10.000"},
       {res::kMinZ, "-10.000"}}},
     {"ZX counter-clockwise",
      ArcProgram(10, 0, 0, "CIRCLE/0.0,0.0,0.0,0.0,-1.0,0.0,10.0\nGOTO/0.0,0.0,-10.0\n"),
      {"G03G18X-10.Z-10.I-10.K0."},
      {{res::kCuttingDistance, "20.708"}, {res::kMinX, "0.000"}, {res::kMaxZ, "5.000"}}},
-    {"YZ clockwise", ArcProgram(0, 10, 0, "CIRCLE/0.0,0.0,0.0,1.0,0.0,0.0,10.0\nGOTO/0.0,0.0,10.0\n"),
+    {"YZ clockwise",
+     ArcProgram(0, 10, 0, "CIRCLE/0.0,0.0,0.0,1.0,0.0,0.0,10.0\nGOTO/0.0,0.0,10.0\n"),
      {"G02G19Y-10.Z10.J-10.K0."},
-     {{res::kCuttingDistance, "52.124"}, {res::kMinY, "-10.000"}, {res::kMinZ, "-10.000"},
+     {{res::kCuttingDistance, "52.124"},
+      {res::kMinY, "-10.000"},
+      {res::kMinZ, "-10.000"},
       {res::kMaxZ, "10.000"}}},
     {"YZ counter-clockwise",
      ArcProgram(0, 10, 0, "CIRCLE/0.0,0.0,0.0,-1.0,0.0,0.0,10.0\nGOTO/0.0,0.0,10.0\n"),
@@ -100,16 +132,23 @@ const ArcCase kArcCases[] = {
      {"G03G18X-10.Z-10.I-10.K0.", "G01Y-0.5F500"},
      {{res::kOffPlaneCount, "1"}, {res::kMaxOffPlane, "0.500"}}},
     // On the negative first axis start and end angles are -pi and +pi: still one ray, a full turn.
-    {"full turn at pi, clockwise", ArcProgram(-10, 0, 0, kCircleZ + "GOTO/-12.0,0.0,0.0\n"),
+    {"full turn at pi, clockwise",
+     ArcProgram(-10, 0, 0, kCircleZ + "GOTO/-12.0,0.0,0.0\n"),
      {"G02G17X-2.I10.J0."},
-     {{res::kCuttingDistance, "67.832"}, {res::kMaxX, "10.000"}, {res::kMinY, "-10.000"},
+     {{res::kCuttingDistance, "67.832"},
+      {res::kMaxX, "10.000"},
+      {res::kMinY, "-10.000"},
       {res::kMaxY, "10.000"}}},
-    {"full turn at pi, counter-clockwise", ArcProgram(-10, 0, 0, kCircleMinusZ + "GOTO/-12.0,0.0,0.0\n"),
+    {"full turn at pi, counter-clockwise",
+     ArcProgram(-10, 0, 0, kCircleMinusZ + "GOTO/-12.0,0.0,0.0\n"),
      {"G03G17X-2.I10.J0."},
-     {{res::kCuttingDistance, "67.832"}, {res::kMaxX, "10.000"}, {res::kMinY, "-10.000"},
+     {{res::kCuttingDistance, "67.832"},
+      {res::kMaxX, "10.000"},
+      {res::kMinY, "-10.000"},
       {res::kMaxY, "10.000"}}},
     {"radius at the chord limit stays an arc",
-     ArcProgram(9999.999, 0, 0, "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,9999.999\nGOTO/0.0,-9999.999,0.0\n"),
+     ArcProgram(9999.999, 0, 0,
+                "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,9999.999\nGOTO/0.0,-9999.999,0.0\n"),
      {"G02G17X-9999.999Y-9999.999I-9999.999J0."},
      {{res::kLineConversionCount, "0"}, {res::kArcCount, "1"}}},
 };
@@ -118,9 +157,11 @@ TEST(ArcTest, WorkedArcs) {
     for (const ArcCase& c : kArcCases) {
         SCOPED_TRACE(c.name);
         const Conversion run = Convert(c.clsf);
-        ASSERT_EQ(run.outcome, RunOutcome::Written) << (run.messages.empty() ? "" : run.messages[0]);
+        ASSERT_EQ(run.outcome, RunOutcome::Written)
+            << (run.messages.empty() ? "" : run.messages[0]);
         EXPECT_EQ(ArcBlocks(run), c.blocks);
-        for (const auto& [id, text] : c.fields) EXPECT_EQ(run.Field(id), text) << "field " << id;
+        for (const auto& [id, text] : c.fields)
+            EXPECT_EQ(run.Field(id), text) << "field " << id;
     }
 }
 
@@ -140,16 +181,16 @@ ChordSum SumOfBlocks(const Blocks& blocks) {
         }
         for (const auto& [letter, total] : {std::pair{'X', &sum.x}, {'Y', &sum.y}, {'Z', &sum.z}}) {
             const auto at = block.find(letter);
-            if (at != std::string::npos) *total += std::atof(block.c_str() + at + 1);
+            if (at != std::string::npos)
+                *total += std::atof(block.c_str() + at + 1);
         }
     }
     return sum;
 }
 
 TEST(ArcTest, LargeRadiusBecomesChords) {
-    const Conversion run = Convert(
-        ArcProgram(20000, 0, 0,
-                   "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,20000.0\nGOTO/19998.4871,-245.9938,0.0\n"));
+    const Conversion run = Convert(ArcProgram(
+        20000, 0, 0, "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,20000.0\nGOTO/19998.4871,-245.9938,0.0\n"));
     ASSERT_EQ(run.outcome, RunOutcome::Written);
     const Blocks chords = ArcBlocks(run);
     ASSERT_EQ(chords.size(), 7u);
@@ -178,9 +219,9 @@ TEST(ArcTest, LargeRadiusBecomesChords) {
 TEST(ArcTest, FullTurnAtPiAsChords) {
     for (const char* axis : {"1.0", "-1.0"}) {
         SCOPED_TRACE(axis);
-        const Conversion run = Convert(ArcProgram(
-            -20000, 0, 0,
-            std::string("CIRCLE/0.0,0.0,0.0,0.0,0.0,") + axis + ",20000.0\nGOTO/-20001.0,0.0,0.0\n"));
+        const Conversion run = Convert(ArcProgram(-20000, 0, 0,
+                                                  std::string("CIRCLE/0.0,0.0,0.0,0.0,0.0,") +
+                                                      axis + ",20000.0\nGOTO/-20001.0,0.0,0.0\n"));
         ASSERT_EQ(run.outcome, RunOutcome::Written);
         const ChordSum sum = SumOfBlocks(ArcBlocks(run));
         EXPECT_EQ(sum.blocks, 3142);  // ceil(2 pi / 2 acos(1 - 0.01 / 20000))
@@ -194,25 +235,25 @@ TEST(ArcTest, FullTurnAtPiAsChords) {
 }
 
 TEST(ArcTest, MaxLineMessagesOnlyWithTheCheckBox) {
-    const std::string clsf = ArcProgram(
-        10, 0, 2,
-        kCircleZ +                                          // line 7: off the plane
-            "GOTO/0.0,-10.0,0.0\n"                          // line 8
-            "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.001\n"       // line 9: R difference 0.001
-            "GOTO/-10.0,0.0,0.0\n"                          // line 10: 0.001 again, no message
-            "CIRCLE/-10.0,0.0,3.0,0.0,0.0,1.0,10.0\n"       // line 11: start on the centre
-            "GOTO/0.0,0.0,0.0\n"                            // line 12
-            "CIRCLE/0.0,-10.0,0.0,0.0,0.0,-1.0,10.0\n"      // line 13
-            "GOTO/0.0,-10.0,0.0\n"                          // line 14: end on the centre
-            "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\n"         // line 15
-            "GOTO/-10.0,0.0,1.0\n");                        // line 16: end off the plane
+    const std::string clsf =
+        ArcProgram(10, 0, 2,
+                   kCircleZ +                                     // line 7: off the plane
+                       "GOTO/0.0,-10.0,0.0\n"                     // line 8
+                       "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.001\n"  // line 9: R difference 0.001
+                       "GOTO/-10.0,0.0,0.0\n"  // line 10: 0.001 again, no message
+                       "CIRCLE/-10.0,0.0,3.0,0.0,0.0,1.0,10.0\n"   // line 11: start on the centre
+                       "GOTO/0.0,0.0,0.0\n"                        // line 12
+                       "CIRCLE/0.0,-10.0,0.0,0.0,0.0,-1.0,10.0\n"  // line 13
+                       "GOTO/0.0,-10.0,0.0\n"                      // line 14: end on the centre
+                       "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\n"     // line 15
+                       "GOTO/-10.0,0.0,1.0\n");                    // line 16: end off the plane
     ConvertOptions checked;
     checked.showMaxLines = true;
     const Conversion shown = Convert(clsf, checked);
     ASSERT_EQ(shown.outcome, RunOutcome::Written) << shown.messages[0];
-    EXPECT_EQ(shown.messages,
-              (std::vector<std::string>{"平面外 7 行目", "最大Ｒ差 9 行目", "中心移動 11 行目",
-                                        "中心移動 14 行目", "平面外 16 行目", "ncf を作成しました。"}));
+    EXPECT_EQ(shown.messages, (std::vector<std::string>{"平面外 7 行目", "最大Ｒ差 9 行目",
+                                                        "中心移動 11 行目", "中心移動 14 行目",
+                                                        "平面外 16 行目", "ncf を作成しました。"}));
 
     const Conversion quiet = Convert(clsf);
     EXPECT_EQ(quiet.messages, std::vector<std::string>{"ncf を作成しました。"});
@@ -235,11 +276,14 @@ TEST(ArcTest, FirstMotionBlockOfArcsCarriesG91) {
         Blocks blocks;
     } cases[] = {
         {"arc block", kCircleZ + "GOTO/0.0,-10.0,0.0\n", {"G02G91G17X-10.Y-10.I-10.J0.F500"}},
-        {"off-plane start", "CIRCLE/0.0,0.0,1.0,0.0,0.0,1.0,10.0\nGOTO/0.0,-10.0,1.0\n",
+        {"off-plane start",
+         "CIRCLE/0.0,0.0,1.0,0.0,0.0,1.0,10.0\nGOTO/0.0,-10.0,1.0\n",
          {"G01G91Z1.F500", "G02G17X-10.Y-10.I-10.J0."}},
-        {"centre move", "CIRCLE/10.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/20.0,0.0,0.0\n",
+        {"centre move",
+         "CIRCLE/10.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/20.0,0.0,0.0\n",
          {"G01G91X10.F500"}},
-        {"chords", "CIRCLE/-19990.0,0.0,0.0,0.0,0.0,1.0,20000.0\nGOTO/9.9999,-20.0,0.0\n",
+        {"chords",
+         "CIRCLE/-19990.0,0.0,0.0,0.0,0.0,1.0,20000.0\nGOTO/9.9999,-20.0,0.0\n",
          {"G01G91X-0.01Y-20.F500"}},
     };
     for (const auto& c : cases) {

@@ -6,21 +6,25 @@ namespace pellowrin::test {
 
 FileStatus MemoryFiles::ReadTextFile(const std::string& path, std::string& text) {
     const auto it = files.find(path);
-    if (it == files.end()) return FileStatus::Error("ファイルが見つかりません: " + path);
+    if (it == files.end())
+        return FileStatus::Error("ファイルが見つかりません: " + path);
     text.clear();
     const std::string& bytes = it->second;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
         text += bytes[i];
     }
     return FileStatus::Ok();
 }
 
 FileStatus MemoryFiles::WriteTextFileSafely(const std::string& path, std::string_view text) {
-    if (failWrites) return FileStatus::Error("ディスクがいっぱいです: " + path);
+    if (failWrites)
+        return FileStatus::Error("ディスクがいっぱいです: " + path);
     std::string bytes;
     for (char c : text) {
-        if (c == '\n') bytes += '\r';
+        if (c == '\n')
+            bytes += '\r';
         bytes += c;
     }
     files[path] = bytes;
@@ -32,7 +36,8 @@ std::vector<std::string> Lines(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -43,10 +48,13 @@ std::vector<std::string> Conversion::Blocks() const {
     std::vector<std::string> blocks;
     bool inHeader = true;
     for (const std::string& line : Lines(ncText)) {
-        if (line == "%") continue;
-        if (inHeader && (line[0] == 'O' || line[0] == 'N' || line.rfind("M0", 0) == 0)) continue;
+        if (line == "%")
+            continue;
+        if (inHeader && (line[0] == 'O' || line[0] == 'N' || line.rfind("M0", 0) == 0))
+            continue;
         inHeader = false;
-        if (line == "M05" || line == "M09" || line == "M30") continue;
+        if (line == "M05" || line == "M09" || line == "M30")
+            continue;
         blocks.push_back(line);
     }
     return blocks;
@@ -61,13 +69,16 @@ Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
-    for (BoxAnswer answer : options.answers) host.QueueAnswer(answer);
+    for (BoxAnswer answer : options.answers)
+        host.QueueAnswer(answer);
 
     Conversion result;
     result.outcome = dialog.OnOK();
     result.ncText = dialog.m_ncText;
-    if (const auto it = files.files.find(kNcPath); it != files.files.end()) result.ncFile = it->second;
-    for (const auto& message : host.Messages()) result.messages.push_back(message.text);
+    if (const auto it = files.files.find(kNcPath); it != files.files.end())
+        result.ncFile = it->second;
+    for (const auto& message : host.Messages())
+        result.messages.push_back(message.text);
     result.status = host.GetControlText(res::kStatusLine);
     for (int id : {res::kMinX, res::kMinY, res::kMinZ, res::kMaxX, res::kMaxY, res::kMaxZ,
                    res::kTime, res::kRapidDistance, res::kCuttingDistance, res::kArcCount,

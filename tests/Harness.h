@@ -12,7 +12,7 @@ namespace pellowrin::test {
 
 // File services in memory: a clsf to read, the NC files written, faults on demand.
 class MemoryFiles : public FileServices {
-public:
+  public:
     std::map<std::string, std::string> files;  // path -> bytes on "disk"
     bool failWrites = false;
 
@@ -29,8 +29,8 @@ struct ConvertOptions {
 // What a user sees after one press of the create button.
 struct Conversion {
     RunOutcome outcome = RunOutcome::NotStarted;
-    std::string ncText;     // m_ncText at the end of the run (LF line ends)
-    std::string ncFile;     // bytes written to the NC path, "" when nothing was written
+    std::string ncText;  // m_ncText at the end of the run (LF line ends)
+    std::string ncFile;  // bytes written to the NC path, "" when nothing was written
     std::vector<std::string> messages;
     std::string status;
     std::map<int, std::string> fields;  // the 15 result controls by id

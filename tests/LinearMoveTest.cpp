@@ -60,7 +60,8 @@ TEST(LinearMoveTest, BlocksFollowTheModalRules) {
         Blocks blocks;
     } cases[] = {
         {"first rapid move keeps zero words", "RAPID\nGOTO/10.0,20.0,0.0\n", {"G00G91X10.Y20.Z0."}},
-        {"rapid after rapid", "RAPID\nGOTO/10.0,20.0,0.0\nRAPID\nGOTO/10.0,20.0,-50.0\n",
+        {"rapid after rapid",
+         "RAPID\nGOTO/10.0,20.0,0.0\nRAPID\nGOTO/10.0,20.0,-50.0\n",
          {"G00G91X10.Y20.Z0.", "Z-50."}},
         {"cutting then rapid",
          "RAPID\nGOTO/0.0,0.0,100.0\nFEDRAT/MMPM,300.\nGOTO/0.0,0.0,5.0\nRAPID\nGOTO/0.0,0.0,100.0\n",
@@ -69,7 +70,8 @@ TEST(LinearMoveTest, BlocksFollowTheModalRules) {
          "RAPID\nGOTO/1.0,1.0,1.0\nFEDRAT/MMPM,300.\nGOTO/13.5,-6.25,1.0\nFEDRAT/MMPM,300\n"
          "GOTO/14.5,-6.25,1.0\nFEDRAT/MMPM,150.\nGOTO/19.5,-6.25,1.0\n",
          {"G00G91X1.Y1.Z1.", "G01X12.5Y-7.25F300", "X1.", "X5.F150"}},
-        {"feed truncated", "RAPID\nGOTO/1.0,0.0,0.0\nFEDRAT/MMPM,10.9\nGOTO/2.0,0.0,0.0\n",
+        {"feed truncated",
+         "RAPID\nGOTO/1.0,0.0,0.0\nFEDRAT/MMPM,10.9\nGOTO/2.0,0.0,0.0\n",
          {"G00G91X1.Y0.Z0.", "G01X1.F10"}},
         {"compensation left with G17 first",
          "RAPID\nGOTO/0.0,0.0,0.0001\nFEDRAT/MMPM,300\nGOTO/1.0,0.0,0.0\nCUTCOM/LEFT,1\n"
@@ -79,8 +81,8 @@ TEST(LinearMoveTest, BlocksFollowTheModalRules) {
          "RAPID\nGOTO/10.0,0.0,0.0\nFEDRAT/MMPM,250\nGOTO/20.0,0.0,0.0\n"
          "CIRCLE/10.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/0.0,0.0,0.0\nRAPID\nGOTO/0.0,0.0,10.0\n"
          "FEDRAT/MMPM,300.\nCUTCOM/RIGHT,2\nGOTO/0.0,30.0,10.0\nCUTCOM/OFF\nGOTO/0.0,0.0,10.0\n",
-         {"G00G91X10.Y0.Z0.", "G01X10.F250", "G02G17X-20.I-10.J0.", "G00Z10.",
-          "G01G42Y30.F300D2", "G40Y-30."}},
+         {"G00G91X10.Y0.Z0.", "G01X10.F250", "G02G17X-20.I-10.J0.", "G00Z10.", "G01G42Y30.F300D2",
+          "G40Y-30."}},
         {"D numbers truncate, surplus fields are ignored",
          "RAPID\nGOTO/0.0,0.0,0.0001\nFEDRAT/MMPM,300\nCUTCOM/LEFT,1.5\nGOTO/1.0,0.0,0.0\n"
          "CUTCOM/OFF\nGOTO/2.0,0.0,0.0\nCUTCOM/LEFT,-0.5\nGOTO/3.0,0.0,0.0\nCUTCOM/OFF\n"
@@ -99,12 +101,14 @@ TEST(LinearMoveTest, BlocksFollowTheModalRules) {
          "GOTO/0.0012,0.0,1.0\nGOTO/0.0016,0.0,1.0\n",
          {"G00G91X0.Y0.Z1.", "G01X0.001F300", "X0.001"}},
         {"tool-axis fields after the point are ignored",
-         "RAPID\nGOTO/1.0,2.0,3.0,0.0,0.0,1.0\n", {"G00G91X1.Y2.Z3."}},
+         "RAPID\nGOTO/1.0,2.0,3.0,0.0,0.0,1.0\n",
+         {"G00G91X1.Y2.Z3."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Conversion run = Convert(Program(c.body));
-        ASSERT_EQ(run.outcome, RunOutcome::Written) << (run.messages.empty() ? "" : run.messages[0]);
+        ASSERT_EQ(run.outcome, RunOutcome::Written)
+            << (run.messages.empty() ? "" : run.messages[0]);
         EXPECT_EQ(run.Blocks(), c.blocks);
     }
 }
@@ -119,17 +123,24 @@ TEST(LinearMoveTest, FirstMotionBlockAlwaysCarriesG91) {
 }
 
 TEST(LinearMoveTest, StatisticsOfStraightMoves) {
-    const Conversion run = Convert(
-        Program("RAPID\nGOTO/30.0,0.0,0.0\nFEDRAT/MMPM,100\nGOTO/30.0,50.0,0.0\n"));
+    const Conversion run =
+        Convert(Program("RAPID\nGOTO/30.0,0.0,0.0\nFEDRAT/MMPM,100\nGOTO/30.0,50.0,0.0\n"));
     ASSERT_EQ(run.outcome, RunOutcome::Written);
     const std::map<int, std::string> expected{
-        {res::kMinX, "0.000"},          {res::kMinY, "0.000"},
-        {res::kMinZ, "0.000"},          {res::kMaxX, "30.000"},
-        {res::kMaxY, "50.000"},         {res::kMaxZ, "0.000"},
-        {res::kTime, "0.5"},            {res::kRapidDistance, "30.000"},
-        {res::kCuttingDistance, "50.000"}, {res::kArcCount, "0"},
-        {res::kOffPlaneCount, "0"},     {res::kLineConversionCount, "0"},
-        {res::kMaxRDifference, "0.000"}, {res::kMaxOffPlane, "0.000"},
+        {res::kMinX, "0.000"},
+        {res::kMinY, "0.000"},
+        {res::kMinZ, "0.000"},
+        {res::kMaxX, "30.000"},
+        {res::kMaxY, "50.000"},
+        {res::kMaxZ, "0.000"},
+        {res::kTime, "0.5"},
+        {res::kRapidDistance, "30.000"},
+        {res::kCuttingDistance, "50.000"},
+        {res::kArcCount, "0"},
+        {res::kOffPlaneCount, "0"},
+        {res::kLineConversionCount, "0"},
+        {res::kMaxRDifference, "0.000"},
+        {res::kMaxOffPlane, "0.000"},
         {res::kMaxCenterMove, "0.000"},
     };
     EXPECT_EQ(run.fields, expected);
@@ -149,8 +160,7 @@ TEST(LinearMoveTest, ExtentsFollowTheClsfPointsOfMovesOnly) {
     EXPECT_EQ(run.Field(res::kMaxZ), "9.000");  // 9.0004 with X and Y unchanged
     EXPECT_EQ(run.Blocks(), (Blocks{"G01G91X1.F100", "Z4."}));
 
-    const Conversion below = Convert(Program(
-        "RAPID\nGOTO/1.0,0.0,-0.0004\n"));
+    const Conversion below = Convert(Program("RAPID\nGOTO/1.0,0.0,-0.0004\n"));
     EXPECT_EQ(below.Field(res::kMinZ), "-0.000");
 }
 

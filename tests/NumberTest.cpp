@@ -15,7 +15,7 @@ namespace pellowrin {
 namespace {
 
 class NumberTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dialog.OnInitDialog(); }
     ScriptedHost host;
     MyDlg dialog{host};
@@ -34,18 +34,29 @@ struct ReadCase {
 
 TEST_F(NumberTest, ReadNumberFollowsTheFieldRules) {
     const ReadCase cases[] = {
-        {"X1.5.2", 1, false, true, 0, kPastEnd}, {"X1.5.2", 1, true, true, 0, kPastEnd},
-        {"X-", 1, false, false, 0, 3},     {"X-", 1, true, true, 0, 3},
-        {"X+", 1, false, false, 0, 3},     {"X.", 1, true, false, 0, 3},
-        {"X.", 1, false, false, 0, 3},     {"X+3", 1, false, false, 3, 4},
-        {"X+3", 1, true, true, 0, 4},      {"X+3.", 1, true, false, 3, 5},
-        {"X-.5", 1, true, false, -0.5, 5}, {"X5.", 1, true, false, 5, 4},
-        {"X007", 1, false, false, 7, 5},   {"X1-2", 1, false, true, 0, 5},
-        {"X+-1", 1, false, true, 0, 5},    {"X2+", 1, false, true, 0, 4},
-        {"X1e3", 1, false, true, 0, 5},    {"X 1.0", 1, true, true, 0, 6},
-        {"X1.0 ", 1, true, true, 0, 6},    {"X\t1.0", 1, true, true, 0, 6},
+        {"X1.5.2", 1, false, true, 0, kPastEnd},
+        {"X1.5.2", 1, true, true, 0, kPastEnd},
+        {"X-", 1, false, false, 0, 3},
+        {"X-", 1, true, true, 0, 3},
+        {"X+", 1, false, false, 0, 3},
+        {"X.", 1, true, false, 0, 3},
+        {"X.", 1, false, false, 0, 3},
+        {"X+3", 1, false, false, 3, 4},
+        {"X+3", 1, true, true, 0, 4},
+        {"X+3.", 1, true, false, 3, 5},
+        {"X-.5", 1, true, false, -0.5, 5},
+        {"X5.", 1, true, false, 5, 4},
+        {"X007", 1, false, false, 7, 5},
+        {"X1-2", 1, false, true, 0, 5},
+        {"X+-1", 1, false, true, 0, 5},
+        {"X2+", 1, false, true, 0, 4},
+        {"X1e3", 1, false, true, 0, 5},
+        {"X 1.0", 1, true, true, 0, 6},
+        {"X1.0 ", 1, true, true, 0, 6},
+        {"X\t1.0", 1, true, true, 0, 6},
         // An empty field leaves the cursor where it was.
-        {"X,,1.0", 1, true, true, 0, 1},   {"X,1.0", 1, true, true, 0, 1},
+        {"X,,1.0", 1, true, true, 0, 1},
+        {"X,1.0", 1, true, true, 0, 1},
         {"A,1.25,2", 2, true, false, 1.25, 7},
         // At the end of the line the cursor moves one past it; a further call fails in place.
         {"FEDRAT/MMPM,250", 12, false, false, 250, 16},
@@ -125,8 +136,8 @@ TEST_F(NumberTest, FixedTextMatchesPrintfAndStrtodInTheCLocale) {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<long long> thousandths(-100000000, 100000000);
     std::uniform_int_distribution<std::uint64_t> bits;
-    std::vector<double> values = {0.0625, 0.1875, 2.5e-4, 1.0005, -1.0005, 1e300, -1e300,
-                                  5e-324, 0.0005, 0.0015, 123456789.0125};
+    std::vector<double> values = {0.0625, 0.1875, 2.5e-4, 1.0005, -1.0005,       1e300,
+                                  -1e300, 5e-324, 0.0005, 0.0015, 123456789.0125};
     for (int i = 0; i < 20000; ++i) {
         values.push_back(unit(random) * std::pow(10.0, exponent(random)));
         // x.xxx5 and its neighbours: the ties of the last decimal.
@@ -137,7 +148,8 @@ TEST_F(NumberTest, FixedTextMatchesPrintfAndStrtodInTheCLocale) {
         double any;
         const std::uint64_t pattern = bits(random);
         std::memcpy(&any, &pattern, sizeof any);
-        if (std::isfinite(any)) values.push_back(any);
+        if (std::isfinite(any))
+            values.push_back(any);
     }
     char expected[512];
     for (double value : values) {

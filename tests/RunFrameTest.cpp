@@ -60,7 +60,8 @@ TEST(RunFrameTest, ProgressIsShownEveryHundredTwentyThirdLine) {
         ScriptedHost host;
         MemoryFiles files;
         std::string clsf;
-        for (int i = 0; i < lines; ++i) clsf += "TLDATA/MILL\n";
+        for (int i = 0; i < lines; ++i)
+            clsf += "TLDATA/MILL\n";
         files.files[kClsfPath] = clsf;
         MyDlg dialog(host, files);
         dialog.OnInitDialog();
@@ -70,17 +71,20 @@ TEST(RunFrameTest, ProgressIsShownEveryHundredTwentyThirdLine) {
         dialog.OnOK();
         std::vector<std::string> progress;
         for (const std::string& text : host.TextHistory(res::kStatusLine)) {
-            if (!text.empty()) progress.push_back(text);
+            if (!text.empty())
+                progress.push_back(text);
         }
         std::vector<std::string> expected;
-        for (int n = 123; n <= lines; n += 123) expected.push_back(" " + std::to_string(n));
+        for (int n = 123; n <= lines; n += 123)
+            expected.push_back(" " + std::to_string(n));
         EXPECT_EQ(progress, expected);
     }
 }
 
 TEST(RunFrameTest, ProgressStaysUntilAnErrorReplacesIt) {
     std::string clsf;
-    for (int i = 0; i < 123; ++i) clsf += "TLDATA/MILL\n";
+    for (int i = 0; i < 123; ++i)
+        clsf += "TLDATA/MILL\n";
     clsf += ",x\n";
     const Conversion run = Convert(clsf);
     EXPECT_EQ(run.outcome, RunOutcome::Error);
@@ -250,7 +254,8 @@ TEST(RunFrameTest, AnExistingNcFileIsReplacedOnlyAfterYes) {
     EXPECT_EQ(host.GetControlText(res::kStatusLine), "ncf 保存エラー");
 
     std::vector<std::pair<std::string, BoxStyle>> shown;
-    for (const auto& m : host.Messages()) shown.emplace_back(m.text, m.style);
+    for (const auto& m : host.Messages())
+        shown.emplace_back(m.text, m.style);
     const std::vector<std::pair<std::string, BoxStyle>> expected{
         {"ncf が既に有ります。上書きしましか？", BoxStyle::YesNoQuestion},
         {"ncf は作成しません。", BoxStyle::Ok},

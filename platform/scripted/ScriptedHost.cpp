@@ -5,7 +5,8 @@ namespace pellowrin {
 void ScriptedHost::SetControlText(int controlId, const std::string& text) {
     m_texts[controlId] = text;
     m_textLog.emplace_back(controlId, text);
-    if (m_observer) m_observer(controlId, text);
+    if (m_observer)
+        m_observer(controlId, text);
 }
 
 std::string ScriptedHost::GetControlText(int controlId) const {
@@ -14,11 +15,14 @@ std::string ScriptedHost::GetControlText(int controlId) const {
 }
 
 std::optional<bool> ScriptedHost::ReadCheck(int controlId) {
-    if (m_checkFails) return std::nullopt;
+    if (m_checkFails)
+        return std::nullopt;
     return Checked(controlId);
 }
 
-void ScriptedHost::WriteCheck(int controlId, bool checked) { m_checks[controlId] = checked; }
+void ScriptedHost::WriteCheck(int controlId, bool checked) {
+    m_checks[controlId] = checked;
+}
 
 bool ScriptedHost::Checked(int controlId) const {
     const auto it = m_checks.find(controlId);
@@ -43,12 +47,15 @@ std::optional<std::string> ScriptedHost::ChooseOpenFile(const OpenFileRequest& r
     return m_chooserResult;
 }
 
-void ScriptedHost::OpenDocument(const std::string& path) { m_opened.push_back(path); }
+void ScriptedHost::OpenDocument(const std::string& path) {
+    m_opened.push_back(path);
+}
 
 std::vector<std::string> ScriptedHost::TextHistory(int controlId) const {
     std::vector<std::string> history;
     for (const auto& [id, text] : m_textLog) {
-        if (id == controlId) history.push_back(text);
+        if (id == controlId)
+            history.push_back(text);
     }
     return history;
 }

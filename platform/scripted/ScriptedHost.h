@@ -14,7 +14,7 @@ namespace pellowrin {
 // A host without a window: control texts in memory, message boxes answered from a queue and
 // recorded in order, a file chooser that returns a given path, opened documents recorded.
 class ScriptedHost : public Host {
-public:
+  public:
     struct Message {
         std::string text;
         BoxStyle style;
@@ -50,7 +50,7 @@ public:
     std::vector<std::string> TextHistory(int controlId) const;
     bool Checked(int controlId) const;
 
-private:
+  private:
     std::map<int, std::string> m_texts;
     std::vector<std::pair<int, std::string>> m_textLog;
     std::map<int, bool> m_checks;
