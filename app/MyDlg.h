@@ -94,6 +94,8 @@ class MyDlg : public Dialog {
     Step HandleCutcom(RunContext& ctx);
     Step HandleRapid(RunContext& ctx);
     Step HandleGoto(RunContext& ctx);
+    // A GOTO/ that moves: extents, the block of its kind, the F word.
+    Step EmitGotoMove(RunContext& ctx, Vec3& delta);
     // The G40, G41 or G42 waiting for the next cutting move, with G17 in front while no plane
     // word has been written.
     void EmitCompensationWord(RunContext& ctx);

@@ -52,56 +52,64 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
     for (int axis = kX; axis <= kZ; ++axis)
         delta[axis] = RoundDiff(m_target[axis], m_pos[axis]);
 
-    if (!delta.IsZero()) {
-        for (int axis = kX; axis <= kZ; ++axis) {
-            if (m_target[axis] < m_min[axis])
-                m_min[axis] = m_target[axis];
-            if (m_target[axis] > m_max[axis])
-                m_max[axis] = m_target[axis];
+    // A move that rounds to nothing writes nothing and counts nowhere; after a CIRCLE/ it would
+    // be a full circle, which an incremental arc block cannot express.
+    if (delta.IsZero()) {
+        if (ctx.seqState == kSeqCircle) {
+            const char* circle = Stmt(kStmtCircle);
+            return ReportRunError(msg::Format(msg::kFullCircle, ctx.circleLineNo, circle),
+                                  msg::Format(msg::kFullCircleStatus, ctx.circleLineNo, circle));
         }
-        ctx.fWord.clear();
-        ctx.dWord.clear();
-        bool dropZero = true;
-        double endOffPlane = 0.0;
-        bool withFeedWord = true;
-
-        if (ctx.seqState == kSeqRapid) {
-            // The first block of a run states every axis, zeros included.
-            if (m_lastMotion < kNcG00)
-                dropZero = false;
-            if (m_lastMotion != kNcG00)
-                EmitMotionWord(kNcG00);
-            AccountMove(delta, m_rapidFeed, false);
-            withFeedWord = false;
-        } else if (ctx.seqState == kSeqGoto) {
-            if (m_lastMotion != kNcG01)
-                EmitMotionWord(kNcG01);
-            AccountMove(delta, ctx.feedRate, true);
-            EmitCompensationWord(ctx);
-        } else if (EmitArc(ctx, delta, endOffPlane) == Step::Stop) {
-            return Step::Stop;
-        }
-
-        if (withFeedWord && m_lastFeed != ctx.feedRate) {
-            m_lastFeed = ctx.feedRate;
-            ctx.fWord = NcWord(kNcF) + std::to_string(ctx.feedRate);
-        }
-        // Centre moves and chords have written their own blocks.
-        if (m_arcStatus < 4) {
-            EmitMotionBlock(delta, dropZero, ctx.ijkWords, ctx.fWord, ctx.dWord);
-            if (m_arcStatus > 0)
-                EmitOffPlaneMove(endOffPlane, line, ctx.feedRate, true);
-        }
-    } else if (ctx.seqState == kSeqCircle) {
-        const char* circle = Stmt(kStmtCircle);
-        return ReportRunError(msg::Format(msg::kFullCircle, ctx.circleLineNo, circle),
-                              msg::Format(msg::kFullCircleStatus, ctx.circleLineNo, circle));
+    } else if (EmitGotoMove(ctx, delta) == Step::Stop) {
+        return Step::Stop;
     }
 
     ctx.ijkWords.clear();
     ctx.seqState = kSeqGoto;
     m_arcStatus = 0;
     ctx.noStatement = false;
+    return Step::Continue;
+}
+
+Step MyDlg::EmitGotoMove(RunContext& ctx, Vec3& delta) {
+    for (int axis = kX; axis <= kZ; ++axis) {
+        if (m_target[axis] < m_min[axis])
+            m_min[axis] = m_target[axis];
+        if (m_target[axis] > m_max[axis])
+            m_max[axis] = m_target[axis];
+    }
+    ctx.fWord.clear();
+    ctx.dWord.clear();
+    const bool rapid = ctx.seqState == kSeqRapid;
+    bool dropZero = true;
+    double endOffPlane = 0.0;
+
+    if (rapid) {
+        // The first block of a run states every axis, zeros included.
+        if (m_lastMotion < kNcG00)
+            dropZero = false;
+        if (m_lastMotion != kNcG00)
+            EmitMotionWord(kNcG00);
+        AccountMove(delta, m_rapidFeed, false);
+    } else if (ctx.seqState == kSeqGoto) {
+        if (m_lastMotion != kNcG01)
+            EmitMotionWord(kNcG01);
+        AccountMove(delta, ctx.feedRate, true);
+        EmitCompensationWord(ctx);
+    } else if (EmitArc(ctx, delta, endOffPlane) == Step::Stop) {
+        return Step::Stop;
+    }
+
+    if (!rapid && m_lastFeed != ctx.feedRate) {
+        m_lastFeed = ctx.feedRate;
+        ctx.fWord = NcWord(kNcF) + std::to_string(ctx.feedRate);
+    }
+    // Centre moves and chords have written their own blocks.
+    if (m_arcStatus < 4) {
+        EmitMotionBlock(delta, dropZero, ctx.ijkWords, ctx.fWord, ctx.dWord);
+        if (m_arcStatus > 0)
+            EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
+    }
     return Step::Continue;
 }
 
