@@ -49,7 +49,7 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
     std::string optionText;
     for (int candidate : {kStmtOff, kStmtLeft, kStmtRight}) {
         optionText = m_stmtWords[kStmtCutcom] + m_stmtWords[static_cast<std::size_t>(candidate)];
-        if (ctx.lineText.substr(0, optionText.size()) == optionText) {
+        if (ctx.lineText.starts_with(optionText)) {
             option = candidate;
             break;
         }

@@ -11,10 +11,6 @@ namespace {
 
 constexpr int kProgressInterval = 123;
 
-bool StartsWith(std::string_view line, const std::string& word) {
-    return line.substr(0, word.size()) == word;
-}
-
 }  // namespace
 
 RunOutcome MyDlg::OnOK() {
@@ -63,7 +59,7 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
     const std::string_view line = ctx.lineText;
     const bool ignored =
         std::any_of(m_skipWords.begin(), m_skipWords.end(),
-                    [line](const std::string& word) { return StartsWith(line, word); });
+                    [line](const std::string& word) { return line.starts_with(word); });
     if (!ignored) {
         if (Dispatch(ctx) == Step::Stop)
             return Step::Stop;
@@ -99,7 +95,7 @@ Step MyDlg::Dispatch(RunContext& ctx) {
         &MyDlg::HandleLineStart,
     };
     for (ctx.wordIndex = 0; ctx.wordIndex < static_cast<int>(kHandlers.size()); ++ctx.wordIndex) {
-        if (!StartsWith(ctx.lineText, m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)]))
+        if (!ctx.lineText.starts_with(m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)]))
             continue;
         const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
         // No two statement words can stand at the start of one line, so the first match is the one.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/LineEnds.h"
 #include "platform/TextEncoding.h"
 
 #if defined(_WIN32)
@@ -82,28 +83,6 @@ std::string Describe(const std::string& path, std::string_view what, std::string
     text += reason;
     text.resize(CharBoundaryAtOrBefore(text, kMaxErrorBytes));
     return text;
-}
-
-std::string ToCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16 + 16);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-void DropCrBeforeLf(std::string& text) {
-    std::size_t kept = 0;
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
-            continue;
-        text[kept++] = text[i];
-    }
-    text.resize(kept);
 }
 
 #if !defined(_WIN32)

@@ -104,7 +104,7 @@ std::vector<GotoPoint> GotoPoints(const std::string& clsf) {
     int lineNo = 0;
     for (const std::string& line : Lines(clsf)) {
         ++lineNo;
-        if (!StartsWith(line, "GOTO/"))
+        if (!line.starts_with("GOTO/"))
             continue;
         const std::optional<Point> point = ReadPoint(line, 5);
         if (point)
@@ -364,7 +364,7 @@ TEST_P(CorpusProgramTest, InterpreterAcceptsTheNcFile) {
 
     // "ok: <moves> moves, <arcs> arcs, end X Y Z"
     const std::size_t end = check.output.find(" end ");
-    ASSERT_TRUE(StartsWith(check.output, "ok: ") && end != std::string::npos) << check.output;
+    ASSERT_TRUE(check.output.starts_with("ok: ") && end != std::string::npos) << check.output;
     std::istringstream numbers(check.output.substr(end + 5));
     Point reached{};
     numbers >> reached[0] >> reached[1] >> reached[2];

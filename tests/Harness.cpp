@@ -1,5 +1,6 @@
 #include "tests/Harness.h"
 
+#include "platform/LineEnds.h"
 #include "resources/Resource.h"
 
 namespace pellowrin::test {
@@ -8,26 +9,15 @@ FileStatus MemoryFiles::ReadTextFile(const std::string& path, std::string& text)
     const auto it = files.find(path);
     if (it == files.end())
         return FileStatus::Error("ファイルが見つかりません: " + path);
-    text.clear();
-    const std::string& bytes = it->second;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        text += bytes[i];
-    }
+    text = it->second;
+    DropCrBeforeLf(text);
     return FileStatus::Ok();
 }
 
 FileStatus MemoryFiles::WriteTextFileSafely(const std::string& path, std::string_view text) {
     if (failWrites)
         return FileStatus::Error("ディスクがいっぱいです: " + path);
-    std::string bytes;
-    for (char c : text) {
-        if (c == '\n')
-            bytes += '\r';
-        bytes += c;
-    }
-    files[path] = bytes;
+    files[path] = ToCrLf(text);
     return FileStatus::Ok();
 }
 

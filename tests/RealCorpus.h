@@ -37,10 +37,6 @@ inline std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The first three comma-separated numbers after the statement word.
 inline std::optional<Point> ReadPoint(std::string_view line, std::size_t wordLength) {
     Point point{};
@@ -73,14 +69,14 @@ inline Prepared Prepare(const std::string& file) {
         if (end == std::string::npos)
             end = file.size();
         const std::string_view line(file.data() + start, end - start);
-        if (fromLine.empty() && StartsWith(line, "FROM/"))
+        if (fromLine.empty() && line.starts_with("FROM/"))
             fromLine = line;
-        if (firstGoto.empty() && StartsWith(line, "GOTO/"))
+        if (firstGoto.empty() && line.starts_with("GOTO/"))
             firstGoto = line;
         if (firstMotion == std::string::npos &&
-            (StartsWith(line, "RAPID") || StartsWith(line, "GOTO/") ||
-             StartsWith(line, "CIRCLE/") || StartsWith(line, "FEDRAT/") ||
-             StartsWith(line, "CUTCOM/"))) {
+            (line.starts_with("RAPID") || line.starts_with("GOTO/") ||
+             line.starts_with("CIRCLE/") || line.starts_with("FEDRAT/") ||
+             line.starts_with("CUTCOM/"))) {
             firstMotion = start;
         }
         start = end + 1;
