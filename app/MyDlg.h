@@ -126,6 +126,8 @@ class MyDlg : public Dialog {
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
     // Appends a motion word and makes it the modal one.
     void EmitMotionWord(int word);
+    // The X, Y and Z words of an increment, zero ones left out when dropZero.
+    void EmitAxisWords(const Vec3& delta, bool dropZero);
     void EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
                          const std::string& fWord, const std::string& dWord);
     void EmitFeedMove(bool forceFeed, const Vec3& delta, int feed);

@@ -170,8 +170,7 @@ void MyDlg::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
 
 void MyDlg::EmitCenterMoveLine(const Vec3& delta, int feed) {
     EmitFeedMove(true, delta, feed);
-    const double length =
-        std::sqrt(delta[kX] * delta[kX] + delta[kY] * delta[kY] + delta[kZ] * delta[kZ]);
+    const double length = delta.Length();
     ++m_lineConvCount;
     if (length > m_maxCenterMove)
         m_maxCenterMove = length;

@@ -33,11 +33,15 @@ void MyDlg::EmitMotionWord(int word) {
     m_lastMotion = word;
 }
 
-void MyDlg::EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
-                            const std::string& fWord, const std::string& dWord) {
+void MyDlg::EmitAxisWords(const Vec3& delta, bool dropZero) {
     for (int axis = kX; axis <= kZ; ++axis) {
         m_ncText += FormatWord(m_ncWords[kNcX + axis], dropZero, delta[axis]);
     }
+}
+
+void MyDlg::EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
+                            const std::string& fWord, const std::string& dWord) {
+    EmitAxisWords(delta, dropZero);
     m_ncText += ijkWords;
     m_ncText += fWord;
     m_ncText += dWord;
@@ -48,9 +52,7 @@ void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
     if (forceFeed || m_lastFeed < 1)
         m_lastFeed = feed;
     EmitMotionWord(kNcG01);
-    for (int axis = kX; axis <= kZ; ++axis) {
-        m_ncText += FormatWord(m_ncWords[kNcX + axis], true, delta[axis]);
-    }
+    EmitAxisWords(delta, true);
     m_ncText += m_ncWords[kNcF];
     m_ncText += std::to_string(m_lastFeed);
     m_ncText += '\n';

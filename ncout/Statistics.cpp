@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "ncout/DecimalText.h"
@@ -26,8 +24,7 @@ void MyDlg::ResetStatistics() {
 }
 
 void MyDlg::AccountMove(const Vec3& delta, double feed, bool cutting) {
-    const double length =
-        std::sqrt((delta[kX] * delta[kX] + delta[kY] * delta[kY]) + delta[kZ] * delta[kZ]);
+    const double length = delta.Length();
     (cutting ? m_cutDist : m_rapidDist) += length;
     m_time += length / feed;
     for (int axis = kX; axis <= kZ; ++axis)
