@@ -30,4 +30,13 @@ inline constexpr int kMaxRDifference = 1027;
 inline constexpr int kMaxOffPlane = 1028;
 inline constexpr int kMaxCenterMove = 1029;
 
+// The fields that show the statistics of a run, in the order a run clears them.
+inline constexpr int kResultFields[] = {
+    kMinX,           kMinY,          kMinZ,
+    kMaxX,           kMaxY,          kMaxZ,
+    kTime,           kRapidDistance, kCuttingDistance,
+    kArcCount,       kOffPlaneCount, kLineConversionCount,
+    kMaxRDifference, kMaxOffPlane,   kMaxCenterMove,
+};
+
 }  // namespace pellowrin::res

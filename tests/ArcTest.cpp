@@ -179,11 +179,9 @@ ChordSum SumOfBlocks(const Blocks& blocks) {
         if (block.rfind("G01", 0) != 0 || block.find("F500") == std::string::npos) {
             sum.allFeedMoves = false;
         }
-        for (const auto& [letter, total] : {std::pair{'X', &sum.x}, {'Y', &sum.y}, {'Z', &sum.z}}) {
-            const auto at = block.find(letter);
-            if (at != std::string::npos)
-                *total += std::atof(block.c_str() + at + 1);
-        }
+        sum.x += WordValue(block, 'X');
+        sum.y += WordValue(block, 'Y');
+        sum.z += WordValue(block, 'Z');
     }
     return sum;
 }

@@ -119,20 +119,6 @@ struct Decoded {
     std::vector<std::string> longArcs;  // arc blocks sweeping more than a half turn
 };
 
-double Word(const std::string& line, char letter) {
-    const std::size_t at = line.find(letter);
-    double value = 0;
-    if (at != std::string::npos) {
-        std::size_t end = at + 1;
-        while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) ||
-                                     line[end] == '.' || line[end] == '-')) {
-            ++end;
-        }
-        std::from_chars(line.data() + at + 1, line.data() + end, value);
-    }
-    return value;
-}
-
 // Sums the X, Y and Z increments from the start point, and measures the sweep of every XY arc
 // in its direction: nc-check reaches the end point whichever way an arc turns, but a wrong
 // direction cuts the rest of the circle.
@@ -153,11 +139,11 @@ Decoded DecodePath(const std::string& ncText, const Point& from) {
             else if (g >= 17 && g <= 19)
                 plane = g;
         }
-        const Point delta{Word(line, 'X'), Word(line, 'Y'), Word(line, 'Z')};
+        const Point delta{WordValue(line, 'X'), WordValue(line, 'Y'), WordValue(line, 'Z')};
         if ((motion == 2 || motion == 3) && plane == 17 && line.find('I') != std::string::npos) {
             ++decoded.arcs;
-            const double i = Word(line, 'I');
-            const double j = Word(line, 'J');
+            const double i = WordValue(line, 'I');
+            const double j = WordValue(line, 'J');
             const double start = std::atan2(-j, -i);
             const double end = std::atan2(delta[1] - j, delta[0] - i);
             double sweep = std::fmod(motion == 2 ? start - end : end - start, 2 * std::numbers::pi);

@@ -1,5 +1,8 @@
 #include "tests/Harness.h"
 
+#include <cctype>
+#include <charconv>
+
 #include "platform/LineEnds.h"
 #include "resources/Resource.h"
 
@@ -32,6 +35,20 @@ std::vector<std::string> Lines(std::string_view text) {
         start = end + 1;
     }
     return lines;
+}
+
+double WordValue(const std::string& block, char letter) {
+    const std::size_t at = block.find(letter);
+    double value = 0;
+    if (at != std::string::npos) {
+        std::size_t end = at + 1;
+        while (end < block.size() && (std::isdigit(static_cast<unsigned char>(block[end])) ||
+                                      block[end] == '.' || block[end] == '-')) {
+            ++end;
+        }
+        std::from_chars(block.data() + at + 1, block.data() + end, value);
+    }
+    return value;
 }
 
 std::vector<std::string> Conversion::Blocks() const {
@@ -70,10 +87,7 @@ Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
     for (const auto& message : host.Messages())
         result.messages.push_back(message.text);
     result.status = host.GetControlText(res::kStatusLine);
-    for (int id : {res::kMinX, res::kMinY, res::kMinZ, res::kMaxX, res::kMaxY, res::kMaxZ,
-                   res::kTime, res::kRapidDistance, res::kCuttingDistance, res::kArcCount,
-                   res::kOffPlaneCount, res::kLineConversionCount, res::kMaxRDifference,
-                   res::kMaxOffPlane, res::kMaxCenterMove}) {
+    for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }
     return result;

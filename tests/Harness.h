@@ -51,4 +51,7 @@ std::string Program(std::string_view body, std::string_view from = "FROM/0.0,0.0
 
 std::vector<std::string> Lines(std::string_view text);
 
+// The value of the word with this address letter in an NC block, 0 when the block has none.
+double WordValue(const std::string& block, char letter);
+
 }  // namespace pellowrin::test

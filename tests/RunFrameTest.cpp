@@ -67,7 +67,7 @@ TEST(RunFrameTest, ProgressIsShownEveryHundredTwentyThirdLine) {
         dialog.OnInitDialog();
         host.SetChooserResult(kClsfPath);
         dialog.OnBrowse();
-        // A stopping line after the progress texts shows what the status line held until then.
+        // Every text the status line was given, not only the last: the success clears it.
         dialog.OnOK();
         std::vector<std::string> progress;
         for (const std::string& text : host.TextHistory(res::kStatusLine)) {

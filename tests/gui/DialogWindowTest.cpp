@@ -336,10 +336,7 @@ TEST_F(DialogWindowTest, ConversionThroughTheCreateButton) {
         EXPECT_TRUE(m_boxes.boxes[0].style & wxICON_INFORMATION);
         EXPECT_TRUE(std::filesystem::exists(ncPath));
         EXPECT_EQ(Shown(res::kStatusLine), "MACHIN,");
-        for (int id : {res::kMinX, res::kMinY, res::kMinZ, res::kMaxX, res::kMaxY, res::kMaxZ,
-                       res::kTime, res::kRapidDistance, res::kCuttingDistance, res::kArcCount,
-                       res::kOffPlaneCount, res::kLineConversionCount, res::kMaxRDifference,
-                       res::kMaxOffPlane, res::kMaxCenterMove}) {
+        for (int id : res::kResultFields) {
             EXPECT_NE(Shown(id), "") << "result field " << id;
         }
         EXPECT_EQ(Shown(res::kMaxX), "30.000");
