@@ -20,6 +20,9 @@ packages=(
     python3                          # nc-check, which runs NC files through a real interpreter
 )
 
+# The picture of the tool path (--plot): cairo, and pdfinfo for its tests.
+packages+=(libcairo2-dev poppler-utils)
+
 "${as_root[@]}" apt-get update
 "${as_root[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
 # rs274, LinuxCNC's standalone G-code interpreter; its recommendations would pull in a desktop.
