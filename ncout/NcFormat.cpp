@@ -25,8 +25,11 @@ std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double v
         return {};
     std::string word = letter;
     AppendFixed(word, value, m_digits);
-    while (!word.empty() && word.back() == '0')
-        word.pop_back();
+    // Trailing zeros are decimals only behind the point; without decimals, 10 stays X10.
+    if (word.find('.', letter.size()) != std::string::npos) {
+        while (word.back() == '0')
+            word.pop_back();
+    }
     return word;
 }
 
