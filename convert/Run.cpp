@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "convert/RunContext.h"
 
 namespace pellowrin {
 
