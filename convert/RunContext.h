@@ -32,8 +32,6 @@ struct RunContext {
     bool arcAxisNegative = false;
     double arcStartAngle = 0.0;
     std::string ijkWords;
-    std::string fWord;
-    std::string dWord;
     // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
     // when other lines stand between the two.
     int circleLineNo = 0;

@@ -19,6 +19,11 @@ packages=(
     xdg-utils                        # opening a clsf or NC file in its program
     python3                          # nc-check, which runs NC files through a real interpreter
 )
+# The window in the user's language: the toolkit's translations, and the locales the window
+# tests run in (generated below).
+packages+=(locales wx3.2-i18n libgtk-3-common)
+# fontconfig and GTK for the window's faces and input queue; XTest for typing in its tests.
+packages+=(pkg-config libgtk-3-dev libfontconfig-dev libpango1.0-dev libx11-dev libxtst-dev)
 
 # The picture of the tool path (--plot): cairo, and pdfinfo for its tests.
 packages+=(libcairo2-dev poppler-utils)
@@ -27,3 +32,6 @@ packages+=(libcairo2-dev poppler-utils)
 "${as_root[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
 # rs274, LinuxCNC's standalone G-code interpreter; its recommendations would pull in a desktop.
 "${as_root[@]}" apt-get install -y --no-install-recommends linuxcnc-uspace
+
+# The locales that the tests run in.
+"$(dirname "$0")/make-locales.sh"
