@@ -4,7 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "app/Vec3.h"
+#include "convert/LineWords.h"
 #include "convert/RunContext.h"
 #include "platform/Dialog.h"
 #include "resources/Resource.h"
@@ -76,6 +79,7 @@ class MyDlg : public Dialog {
 
     // ---- convert/Run.cpp ------------------------------------------------------------------------
     std::vector<std::string> m_unusedWords;
+    LineWords m_lineWords;  // the word tables by first byte, built at the start of a run
     Step ReportRunError(const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 
@@ -153,12 +157,19 @@ class MyDlg : public Dialog {
 
     // ---- ncout/NcFile.cpp
     // ----------------------------------------------------------------------------
+    // The file that the NC text goes to during a run; the run discards it unless it was put in
+    // place. m_ncText holds only what has not been handed to it yet.
+    std::unique_ptr<PendingFile> m_ncFile;
+    std::size_t m_ncChunkBytes = std::size_t{1} << 20;
+    // Hands m_ncText to m_ncFile once it has grown to a chunk.
+    void FlushNcText();
     RunOutcome SaveNcFile();
 
   protected:
     bool DoDataExchange(bool saveAndValidate) override;
 
   private:
+    RunOutcome RunClsf();
     Step ProcessLine(RunContext& ctx);
     Step Dispatch(RunContext& ctx);
     Step HandleLineStart(RunContext& ctx);

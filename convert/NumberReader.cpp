@@ -17,35 +17,43 @@ constexpr double kLargestMagnitude = 1e100;
 bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
     const std::string& separator = m_stmtWords[kStmtComma];
     const auto start = static_cast<std::size_t>(m_cursor);
-    const std::size_t comma = line.find(separator, start);
-    if (comma == std::string_view::npos && start >= line.size())
-        return true;
-    const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-    if (end == start)
+    if (start >= line.size())
         return true;
 
-    const std::string_view field = line.substr(start, end - start);
-    m_cursor = static_cast<int>(comma == std::string_view::npos ? line.size() + 1
-                                                                : comma + separator.size());
-
+    // One pass over the field: where it ends, whether every byte may stand where it stands, and
+    // its digits.
+    DecimalDigits digits;
     int points = 0;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const char c = field[i];
-        if (c == '.') {
+    bool valid = true;
+    std::size_t end = start;
+    for (; end < line.size(); ++end) {
+        const char c = line[end];
+        if (c >= '0' && c <= '9') {
+            digits.anyDigit = true;
+            if (points != 0)
+                ++digits.decimals;
+            if (digits.significant != 0 || c != '0') {
+                if (++digits.significant <= 19)
+                    digits.mantissa = digits.mantissa * 10 + static_cast<unsigned>(c - '0');
+            }
+        } else if (c == separator.front() && line.substr(end).starts_with(separator)) {
+            break;
+        } else if (c == '.') {
             ++points;
-        } else if (c == '+' || c == '-') {
-            if (i != 0)
-                return true;
-        } else if (c < '0' || c > '9') {
-            return true;
+        } else if ((c == '+' || c == '-') && end == start) {
+            digits.negative = c == '-';
+        } else {
+            valid = false;
         }
     }
-    if (requirePoint && points == 0)
+    if (end == start)
         return true;
-    if (points > 1)
-        return true;
+    const bool sawSeparator = end < line.size();
+    m_cursor = static_cast<int>(sawSeparator ? end + separator.size() : line.size() + 1);
 
-    const auto value = ParseDecimalField(field);
+    if (!valid || points > 1 || (requirePoint && points == 0))
+        return true;
+    const auto value = DecimalValue(digits, line.substr(start, end - start));
     if (!value || std::fabs(*value) >= kLargestMagnitude)
         return true;
     m_value = *value;

@@ -14,6 +14,13 @@ constexpr int kProgressInterval = 123;
 }  // namespace
 
 RunOutcome MyDlg::OnOK() {
+    const RunOutcome outcome = RunClsf();
+    // Whatever the run did not put in place goes, with every byte it wrote.
+    m_ncFile.reset();
+    return outcome;
+}
+
+RunOutcome MyDlg::RunClsf() {
     const std::string clsfPath = m_clsfPathText.GetWindowText();
     m_unusedWords.clear();
     ResetStatistics();
@@ -31,6 +38,9 @@ RunOutcome MyDlg::OnOK() {
         ReportRunError(read.description + msg::kNoNcf, msg::kClsfOpenStatus);
         return RunOutcome::Error;
     }
+    // The NC text goes to its file while the run makes it, so it is never held whole.
+    m_ncFile = Files().BeginTextFile(m_ncWords[kNcOutputPath]);
+    m_lineWords.Build(m_skipWords, m_stmtWords);
 
     if (!ctx.clsfText.empty()) {
         const std::string_view text = ctx.clsfText;
@@ -57,10 +67,7 @@ RunOutcome MyDlg::OnOK() {
 
 Step MyDlg::ProcessLine(RunContext& ctx) {
     const std::string_view line = ctx.lineText;
-    const bool ignored =
-        std::any_of(m_skipWords.begin(), m_skipWords.end(),
-                    [line](const std::string& word) { return line.starts_with(word); });
-    if (!ignored) {
+    if (!m_lineWords.Ignored(line)) {
         if (Dispatch(ctx) == Step::Stop)
             return Step::Stop;
         if (ctx.noStatement) {
@@ -74,6 +81,7 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
         m_statusText.SetWindowText(msg::Format(msg::kProgress, ctx.lineNo));
     }
     ctx.noStatement = true;
+    FlushNcText();
     return Step::Continue;
 }
 
@@ -94,15 +102,13 @@ Step MyDlg::Dispatch(RunContext& ctx) {
         nullptr,
         &MyDlg::HandleLineStart,
     };
-    for (ctx.wordIndex = 0; ctx.wordIndex < static_cast<int>(kHandlers.size()); ++ctx.wordIndex) {
-        if (!ctx.lineText.starts_with(m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)]))
-            continue;
-        const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
-        // No two statement words can stand at the start of one line, so the first match is the one.
-        if (handler != nullptr)
-            return (this->*handler)(ctx);
+    // No two statement words can stand at the start of one line, so the first match is the one.
+    ctx.wordIndex = m_lineWords.Statement(ctx.lineText);
+    if (ctx.wordIndex < 0 || ctx.wordIndex >= static_cast<int>(kHandlers.size()))
         return Step::Continue;
-    }
+    const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
+    if (handler != nullptr)
+        return (this->*handler)(ctx);
     return Step::Continue;
 }
 

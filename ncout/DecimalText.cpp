@@ -14,6 +14,40 @@ namespace {
 constexpr int kMaxDecimals = 100;
 constexpr std::size_t kFixedBufferSize = 1 + 309 + 1 + kMaxDecimals + 1;
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMostScaledDecimals = 15;
+// Above this many units a double's product no longer tells a half from its neighbours.
+constexpr double kMostUnits = 0x1p50;
+
+// magnitude * 10^decimals rounded half to even, as "%.Nf" rounds the exact binary value, when
+// the double product decides it: the product is off by at most half its last bit, so only a
+// product within that distance of a half can hide which way the exact value goes.
+bool ScaledUnits(double magnitude, int decimals, std::uint64_t& units) {
+    if (decimals < 0 || decimals > kMostScaledDecimals)
+        return false;
+    const double scaled = magnitude * kPow10[static_cast<std::size_t>(decimals)];
+    if (!(scaled < kMostUnits))
+        return false;  // too large, infinite or not a number
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact below 2^52
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52)
+        return false;
+    units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// Writes the decimal digits of value backwards, ending at end; returns the first digit.
+char* DigitsBackwards(char* end, std::uint64_t value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
 }  // namespace
 
 void AppendFixed(std::string& out, double value, int decimals) {
@@ -28,6 +62,61 @@ std::string FormatFixed(double value, int decimals) {
     std::string text;
     AppendFixed(text, value, decimals);
     return text;
+}
+
+double RoundToDecimals(double value, int decimals) {
+    std::uint64_t units = 0;
+    if (ScaledUnits(std::fabs(value), decimals, units)) {
+        // Both operands are exact, so the one rounding of the division is the one that reading
+        // the printed digits back makes.
+        if (units == 0)
+            return 0.0;
+        const double rounded =
+            static_cast<double>(units) / kPow10[static_cast<std::size_t>(decimals)];
+        return std::signbit(value) ? -rounded : rounded;
+    }
+    const std::string text = FormatFixed(value, decimals);
+    double rounded = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    // A value that rounds to zero must never print as "-0.".
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
+void AppendTrimmedFixed(std::string& out, double value, int decimals) {
+    std::uint64_t units = 0;
+    if (!ScaledUnits(std::fabs(value), decimals, units)) {
+        const std::size_t start = out.size();
+        AppendFixed(out, value, decimals);
+        if (out.find('.', start) != std::string::npos) {
+            while (out.back() == '0')
+                out.pop_back();
+        }
+        return;
+    }
+    std::uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    std::uint64_t fraction = units % scale;
+    int kept = decimals;
+    while (kept > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --kept;
+    }
+    // Sign, at most 16 integer digits below 2^50 units, point, at most 15 decimals.
+    char buffer[40];
+    char* const end = buffer + sizeof buffer;
+    char* first = end;
+    for (int i = 0; i < kept; ++i) {
+        *--first = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    if (decimals > 0)
+        *--first = '.';
+    first = DigitsBackwards(first, units / scale);
+    // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
+    if (std::signbit(value))
+        *--first = '-';
+    out.append(first, end);
 }
 
 std::optional<double> ParseDecimalField(std::string_view field) {
@@ -54,6 +143,19 @@ std::optional<double> ParseDecimalField(std::string_view field) {
     if (result.ec != std::errc() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<double> DecimalValue(const DecimalDigits& digits, std::string_view field) {
+    if (!digits.anyDigit)
+        return 0.0;
+    // Below 10^15 the digits are exact in a double, and so is the power of ten: the division
+    // rounds once, as the conversion of the text does.
+    if (digits.significant <= kMostScaledDecimals && digits.decimals < static_cast<int>(kPow10.size())) {
+        const double value = static_cast<double>(digits.mantissa) /
+                             kPow10[static_cast<std::size_t>(digits.decimals)];
+        return digits.negative ? -value : value;
+    }
+    return ParseDecimalField(field);
 }
 
 }  // namespace pellowrin

@@ -4,25 +4,56 @@
 
 namespace pellowrin {
 
+void MyDlg::FlushNcText() {
+    if (m_ncText.size() < m_ncChunkBytes)
+        return;
+    // Without a file to go to (none could be made) the text is dropped: the save step reports
+    // why, and nothing is written.
+    if (m_ncFile)
+        m_ncFile->Append(m_ncText);
+    m_ncText.clear();
+}
+
 RunOutcome MyDlg::SaveNcFile() {
     m_ncText += m_ncWords[kNcFooter];
     std::string list;
     const std::string& path = m_ncWords[kNcOutputPath];
 
-    if (Files().PathExists(path) &&
-        MessageBox(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) != BoxAnswer::Yes) {
+    const auto declined = [this] {
         MessageBox(msg::kNotCreated, BoxStyle::Ok);
         m_statusText.SetWindowText(msg::kExistsStatus);
+        m_ncFile.reset();
         return RunOutcome::Declined;
-    }
+    };
+    const auto askOverwrite = [this] {
+        return MessageBox(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::Yes;
+    };
 
-    // The old file stays as it was until the new one is complete on disk.
-    const FileStatus status = Files().WriteTextFileSafely(path, m_ncText);
+    const bool exists = Files().PathExists(path);
+    if (exists && !askOverwrite())
+        return declined();
+
+    // The old file stays as it was until the new one is complete on disk; a file that nobody
+    // was asked about is never replaced.
+    if (!m_ncFile)
+        m_ncFile = Files().BeginTextFile(path);
+    m_ncFile->Append(m_ncText);
+    m_ncText.clear();
+    bool appeared = false;
+    FileStatus status = m_ncFile->Place(exists, appeared);
+    if (status.ok && appeared) {
+        // Another program put a file there after the test: the question it would have got.
+        if (!askOverwrite())
+            return declined();
+        status = m_ncFile->Place(true, appeared);
+    }
     if (!status.ok) {
+        m_ncFile.reset();
         MessageBox(status.description + msg::kNoNcf, BoxStyle::Ok);
         m_statusText.SetWindowText(msg::kSaveErrorStatus);
         return RunOutcome::FileError;
     }
+    m_ncFile.reset();
 
     for (const std::string& word : m_unusedWords) {
         list += word;

@@ -57,6 +57,8 @@ void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
     m_ncText += std::to_string(m_lastFeed);
     m_ncText += '\n';
     AccountMove(delta, m_lastFeed, true);
+    // One statement can write millions of chords.
+    FlushNcText();
 }
 
 }  // namespace pellowrin
