@@ -128,6 +128,8 @@ class MyDlg : public Dialog {
     int m_lastFeed = 0;
     double RoundDiff(double a, double b) const;
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
+    // The same word appended to out.
+    void FormatWord(std::string& out, const std::string& letter, bool dropZero, double value) const;
     // Appends a motion word and makes it the modal one.
     void EmitMotionWord(int word);
     // The X, Y and Z words of an increment, zero ones left out when dropZero.

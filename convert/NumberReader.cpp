@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
@@ -12,6 +13,10 @@ namespace {
 // print; such a field is as invalid as one with a letter in it.
 constexpr double kLargestMagnitude = 1e100;
 
+bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
 }  // namespace
 
 bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
@@ -20,40 +25,64 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
     if (start >= line.size())
         return true;
 
-    // One pass over the field: where it ends, whether every byte may stand where it stands, and
-    // its digits.
+    // One pass over the field in the order its parts stand: sign, digits, point, digits. It ends
+    // at the separator or the end of the line; anything else there makes it invalid.
+    const char* const begin = line.data() + start;
+    const char* const lineEnd = line.data() + line.size();
+    const char* p = begin;
     DecimalDigits digits;
+    int counted = 0;  // digits in the mantissa, leading zeros included
+    if (*p == '+' || *p == '-') {
+        digits.negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    while (p != lineEnd && IsDigit(*p)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++counted;
+        ++p;
+    }
     int points = 0;
-    bool valid = true;
-    std::size_t end = start;
-    for (; end < line.size(); ++end) {
-        const char c = line[end];
-        if (c >= '0' && c <= '9') {
-            digits.anyDigit = true;
-            if (points != 0)
-                ++digits.decimals;
-            if (digits.significant != 0 || c != '0') {
-                if (++digits.significant <= 19)
-                    digits.mantissa = digits.mantissa * 10 + static_cast<unsigned>(c - '0');
-            }
-        } else if (c == separator.front() && line.substr(end).starts_with(separator)) {
-            break;
-        } else if (c == '.') {
-            ++points;
-        } else if ((c == '+' || c == '-') && end == start) {
-            digits.negative = c == '-';
-        } else {
-            valid = false;
+    if (p != lineEnd && *p == '.') {
+        ++points;
+        ++p;
+        const char* const fractionStart = p;
+        while (p != lineEnd && IsDigit(*p)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        digits.decimals = static_cast<int>(p - fractionStart);
+        counted += digits.decimals;
+    }
+    const bool atSeparator = p != lineEnd && line.substr(p - line.data()).starts_with(separator);
+    bool valid = p == lineEnd || atSeparator;
+    if (!valid) {
+        // A stray byte: the field still ends at the next separator.
+        const std::size_t comma = line.find(separator, p - line.data());
+        p = comma == std::string_view::npos ? lineEnd : line.data() + comma;
+    }
+    if (p == begin)
+        return true;  // an empty field
+    const bool sawSeparator = p != lineEnd;
+    m_cursor = static_cast<int>(sawSeparator ? (p - line.data()) + separator.size()
+                                             : line.size() + 1);
+    if (!valid || (requirePoint && points == 0))
+        return true;
+
+    // Up to 19 digits the integer cannot have wrapped.
+    digits.anyDigit = counted != 0;
+    digits.exact = counted <= 19 && mantissa < (std::uint64_t{1} << 53);
+    digits.mantissa = mantissa;
+    if (digits.exact && digits.decimals < static_cast<int>(std::size(kExactPow10))) {
+        // The value straight from the digits (see DecimalValue), below any limit.
+        const double magnitude =
+            static_cast<double>(mantissa) / kExactPow10[static_cast<std::size_t>(digits.decimals)];
+        if (magnitude < kLargestMagnitude) {
+            m_value = !digits.anyDigit ? 0.0 : (digits.negative ? -magnitude : magnitude);
+            return false;
         }
     }
-    if (end == start)
-        return true;
-    const bool sawSeparator = end < line.size();
-    m_cursor = static_cast<int>(sawSeparator ? end + separator.size() : line.size() + 1);
-
-    if (!valid || points > 1 || (requirePoint && points == 0))
-        return true;
-    const auto value = DecimalValue(digits, line.substr(start, end - start));
+    const auto value = DecimalValue(digits, std::string_view(begin, static_cast<std::size_t>(p - begin)));
     if (!value || std::fabs(*value) >= kLargestMagnitude)
         return true;
     m_value = *value;

@@ -14,10 +14,6 @@ namespace {
 constexpr int kMaxDecimals = 100;
 constexpr std::size_t kFixedBufferSize = 1 + 309 + 1 + kMaxDecimals + 1;
 
-// Powers of ten that a double holds exactly.
-constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMostScaledDecimals = 15;
 // Above this many units a double's product no longer tells a half from its neighbours.
 constexpr double kMostUnits = 0x1p50;
@@ -28,14 +24,15 @@ constexpr double kMostUnits = 0x1p50;
 bool ScaledUnits(double magnitude, int decimals, std::uint64_t& units) {
     if (decimals < 0 || decimals > kMostScaledDecimals)
         return false;
-    const double scaled = magnitude * kPow10[static_cast<std::size_t>(decimals)];
+    const double scaled = magnitude * kExactPow10[static_cast<std::size_t>(decimals)];
     if (!(scaled < kMostUnits))
         return false;  // too large, infinite or not a number
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;  // exact below 2^52
+    // Truncation is the floor of a non-negative value, and exact at this size.
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52)
         return false;
-    units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    units = whole + (fraction > 0.5 ? 1 : 0);
     return true;
 }
 
@@ -46,6 +43,54 @@ char* DigitsBackwards(char* end, std::uint64_t value) {
         value /= 10;
     } while (value != 0);
     return end;
+}
+
+// The digits of units / 10^decimals written backwards to end, the zeros at the end of the
+// decimals left out (the point stays); returns the first character.
+char* TrimmedDigits(char* end, std::uint64_t units, int decimals) {
+    std::uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    std::uint64_t fraction = units % scale;
+    int kept = decimals;
+    while (kept > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --kept;
+    }
+    char* first = end;
+    for (int i = 0; i < kept; ++i) {
+        *--first = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    if (decimals > 0)
+        *--first = '.';
+    return DigitsBackwards(first, units / scale);
+}
+
+// The same for the number of decimals of every NC word, with the divisions known at compile time.
+template <int kDecimals>
+char* TrimmedDigits(char* end, std::uint64_t units) {
+    constexpr std::uint64_t kScale = [] {
+        std::uint64_t scale = 1;
+        for (int i = 0; i < kDecimals; ++i)
+            scale *= 10;
+        return scale;
+    }();
+    std::uint64_t fraction = units % kScale;
+    char* first = end;
+    if (fraction != 0) {
+        int kept = kDecimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --kept;
+        }
+        for (int i = 0; i < kept; ++i) {
+            *--first = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+    }
+    *--first = '.';
+    return DigitsBackwards(first, units / kScale);
 }
 
 }  // namespace
@@ -72,7 +117,7 @@ double RoundToDecimals(double value, int decimals) {
         if (units == 0)
             return 0.0;
         const double rounded =
-            static_cast<double>(units) / kPow10[static_cast<std::size_t>(decimals)];
+            static_cast<double>(units) / kExactPow10[static_cast<std::size_t>(decimals)];
         return std::signbit(value) ? -rounded : rounded;
     }
     const std::string text = FormatFixed(value, decimals);
@@ -93,26 +138,10 @@ void AppendTrimmedFixed(std::string& out, double value, int decimals) {
         }
         return;
     }
-    std::uint64_t scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    std::uint64_t fraction = units % scale;
-    int kept = decimals;
-    while (kept > 0 && fraction % 10 == 0) {
-        fraction /= 10;
-        --kept;
-    }
     // Sign, at most 16 integer digits below 2^50 units, point, at most 15 decimals.
     char buffer[40];
     char* const end = buffer + sizeof buffer;
-    char* first = end;
-    for (int i = 0; i < kept; ++i) {
-        *--first = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    if (decimals > 0)
-        *--first = '.';
-    first = DigitsBackwards(first, units / scale);
+    char* first = decimals == 3 ? TrimmedDigits<3>(end, units) : TrimmedDigits(end, units, decimals);
     // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
     if (std::signbit(value))
         *--first = '-';
@@ -143,19 +172,6 @@ std::optional<double> ParseDecimalField(std::string_view field) {
     if (result.ec != std::errc() || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-std::optional<double> DecimalValue(const DecimalDigits& digits, std::string_view field) {
-    if (!digits.anyDigit)
-        return 0.0;
-    // Below 10^15 the digits are exact in a double, and so is the power of ten: the division
-    // rounds once, as the conversion of the text does.
-    if (digits.significant <= kMostScaledDecimals && digits.decimals < static_cast<int>(kPow10.size())) {
-        const double value = static_cast<double>(digits.mantissa) /
-                             kPow10[static_cast<std::size_t>(digits.decimals)];
-        return digits.negative ? -value : value;
-    }
-    return ParseDecimalField(field);
 }
 
 }  // namespace pellowrin

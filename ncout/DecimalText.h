@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,18 +27,32 @@ void AppendTrimmedFixed(std::string& out, double value, int decimals);
 // as atof converts it (a field without digits gives 0). nullopt when the value is not finite.
 std::optional<double> ParseDecimalField(std::string_view field);
 
-// A decimal field as whole digits: sign, the digits without the point (at most 19 of them
-// counted, leading zeros not), and how many stood behind the point.
+// A decimal field as whole digits: its sign, its digits without the point as one integer, and
+// how many of them stood behind the point.
 struct DecimalDigits {
     bool negative = false;
     bool anyDigit = false;
-    int significant = 0;  // digits counted from the first non-zero one
-    int decimals = 0;     // digits behind the point
+    bool exact = false;  // the integer holds every digit and is below 2^53, exact in a double
+    int decimals = 0;
     std::uint64_t mantissa = 0;
 };
 
-// The field's value from its digits where a single correctly rounded division or product gives
-// it exactly (at most 15 significant digits, at most 22 decimals); else ParseDecimalField.
-std::optional<double> DecimalValue(const DecimalDigits& digits, std::string_view field);
+inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The field's value from its digits: where both the integer and the power of ten are exact in a
+// double, the one rounding of their quotient is the one that converting the text makes; else
+// ParseDecimalField.
+inline std::optional<double> DecimalValue(const DecimalDigits& digits, std::string_view field) {
+    if (!digits.anyDigit)
+        return 0.0;
+    if (digits.exact && digits.decimals < static_cast<int>(std::size(kExactPow10))) {
+        const double value = static_cast<double>(digits.mantissa) /
+                             kExactPow10[static_cast<std::size_t>(digits.decimals)];
+        return digits.negative ? -value : value;
+    }
+    return ParseDecimalField(field);
+}
 
 }  // namespace pellowrin

@@ -1,5 +1,3 @@
-#include <charconv>
-
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "ncout/DecimalText.h"
@@ -7,21 +5,23 @@
 namespace pellowrin {
 
 double MyDlg::RoundDiff(double a, double b) const {
-    const std::string text = FormatFixed(a - b, m_digits);
-    double rounded = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
-    // A difference that rounds to zero must never print as "-0.".
-    return rounded == 0.0 ? 0.0 : rounded;
+    // What printing a - b with m_digits decimals and reading the text back gives, positive zero
+    // for a difference that rounds to zero (it must never print as "-0.").
+    return RoundToDecimals(a - b, m_digits);
 }
 
 std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double value) const {
-    if (value == 0.0 && dropZero)
-        return {};
-    std::string word = letter;
-    AppendFixed(word, value, m_digits);
-    while (!word.empty() && word.back() == '0')
-        word.pop_back();
+    std::string word;
+    FormatWord(word, letter, dropZero, value);
     return word;
+}
+
+void MyDlg::FormatWord(std::string& out, const std::string& letter, bool dropZero,
+                       double value) const {
+    if (value == 0.0 && dropZero)
+        return;
+    out += letter;
+    AppendTrimmedFixed(out, value, m_digits);
 }
 
 void MyDlg::EmitMotionWord(int word) {
@@ -35,7 +35,7 @@ void MyDlg::EmitMotionWord(int word) {
 
 void MyDlg::EmitAxisWords(const Vec3& delta, bool dropZero) {
     for (int axis = kX; axis <= kZ; ++axis) {
-        m_ncText += FormatWord(m_ncWords[kNcX + axis], dropZero, delta[axis]);
+        FormatWord(m_ncText, m_ncWords[kNcX + axis], dropZero, delta[axis]);
     }
 }
 
