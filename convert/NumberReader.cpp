@@ -54,7 +54,9 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
         digits.decimals = static_cast<int>(p - fractionStart);
         counted += digits.decimals;
     }
-    const bool atSeparator = p != lineEnd && line.substr(p - line.data()).starts_with(separator);
+    const bool atSeparator =
+        p != lineEnd && *p == separator.front() &&
+        (separator.size() == 1 || line.substr(p - line.data()).starts_with(separator));
     bool valid = p == lineEnd || atSeparator;
     if (!valid) {
         // A stray byte: the field still ends at the next separator.
@@ -74,13 +76,12 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
     digits.exact = counted <= 19 && mantissa < (std::uint64_t{1} << 53);
     digits.mantissa = mantissa;
     if (digits.exact && digits.decimals < static_cast<int>(std::size(kExactPow10))) {
-        // The value straight from the digits (see DecimalValue), below any limit.
+        // The value straight from the digits (see DecimalValue); below 2^53 it is far from any
+        // limit.
         const double magnitude =
             static_cast<double>(mantissa) / kExactPow10[static_cast<std::size_t>(digits.decimals)];
-        if (magnitude < kLargestMagnitude) {
-            m_value = !digits.anyDigit ? 0.0 : (digits.negative ? -magnitude : magnitude);
-            return false;
-        }
+        m_value = !digits.anyDigit ? 0.0 : (digits.negative ? -magnitude : magnitude);
+        return false;
     }
     const auto value = DecimalValue(digits, std::string_view(begin, static_cast<std::size_t>(p - begin)));
     if (!value || std::fabs(*value) >= kLargestMagnitude)

@@ -32,7 +32,7 @@ struct Slot {
 constexpr int kSlots = 32;
 Slot g_slots[kSlots];
 
-extern "C" void RemoveTempNamesAndEnd(int signal) {
+void RemoveTempNamesAndEnd(int signal) {
     for (Slot& slot : g_slots) {
         if (slot.state.load() == 2) {
 #if defined(_WIN32)
