@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/Vec3.h"
@@ -75,13 +76,18 @@ class MyDlg : public Dialog {
     std::vector<std::string> m_ncWords;
 
     // ---- convert/Run.cpp ------------------------------------------------------------------------
-    std::vector<std::string> m_unusedWords;
+    // The clsf text of the last run. The unused words are views into it, so it is kept until
+    // the next run starts.
+    std::string m_clsfText;
+    std::vector<std::string_view> m_unusedWords;
+    // The same words for finding one in constant time; m_unusedWords keeps their order.
+    std::unordered_set<std::string_view> m_unusedIndex;
     Step ReportRunError(const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 
     // ---- convert/NumberReader.cpp
     // -----------------------------------------------------------------
-    int m_cursor = 0;
+    std::int64_t m_cursor = 0;  // 64-bit: a field may end beyond 2 GiB into a long line
     double m_value = 0.0;
     // True when the field at m_cursor is missing or invalid (m_value then unchanged).
     bool ReadNumber(std::string_view line, bool requirePoint);
@@ -104,8 +110,8 @@ class MyDlg : public Dialog {
     // ------------------------------------------------------------------------
     int m_arcStatus = 0;
     Step HandleCircle(RunContext& ctx);
-    void CheckRDiff(double a, double b, int line);
-    void EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed);
+    void CheckRDiff(double a, double b, LineNumber line);
+    void EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed);
 
     // ---- convert/ArcOutput.cpp
     // --------------------------------------------------------------------- The arc branch of
@@ -148,7 +154,7 @@ class MyDlg : public Dialog {
     double m_radius = 0.0;
     void ResetStatistics();
     void AccountMove(const Vec3& delta, double feed, bool cutting);
-    void ShowMaxLine(const std::string& label, int lineNo);
+    void ShowMaxLine(const std::string& label, LineNumber lineNo);
     void ShowStatistics();
 
     // ---- ncout/NcFile.cpp
@@ -159,7 +165,11 @@ class MyDlg : public Dialog {
     bool DoDataExchange(bool saveAndValidate) override;
 
   private:
+    // The line loop and the end-of-file check.
+    Step ConvertLines(RunContext& ctx);
     Step ProcessLine(RunContext& ctx);
+    // The run error of a conversion that ran out of memory, naming the line it had reached.
+    RunOutcome ReportOutOfMemory(const RunContext& ctx);
     Step Dispatch(RunContext& ctx);
     Step HandleLineStart(RunContext& ctx);
     const char* Stmt(int index) const {

@@ -208,7 +208,7 @@ void WriteJson(std::ostream& out, RunOutcome outcome, const ScriptedHost& host, 
     }
     out << "},\"unused\":[";
     separator = "";
-    for (const std::string& word : dlg.m_unusedWords) {
+    for (const std::string_view word : dlg.m_unusedWords) {
         out << separator;
         WriteJsonString(out, DecodeForDisplay(word));
         separator = ",";

@@ -23,7 +23,7 @@ const ArcPlane* FindPlane(const Vec3& axis) {
 }  // namespace
 
 Step MyDlg::HandleCircle(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* circle = Stmt(kStmtCircle);
     if (ctx.seqState != kSeqGoto) {
         return ReportRunError(msg::Format(msg::kBeforeIsNot, line, circle, Stmt(kStmtGoto)),
@@ -106,7 +106,7 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     return Step::Continue;
 }
 
-void MyDlg::CheckRDiff(double a, double b, int line) {
+void MyDlg::CheckRDiff(double a, double b, LineNumber line) {
     const double difference = std::fabs(std::sqrt(a * a + b * b) - m_radius);
     if (difference > m_maxRDiff) {
         m_maxRDiff = difference;
@@ -115,7 +115,7 @@ void MyDlg::CheckRDiff(double a, double b, int line) {
     }
 }
 
-void MyDlg::EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed) {
+void MyDlg::EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed) {
     Vec3 move;
     move[m_arcStatus < 2 ? kX : (m_arcStatus == 2 ? kY : kZ)] = offset;
     EmitFeedMove(forceFeed, move, feed);

@@ -5,7 +5,7 @@
 namespace pellowrin {
 
 Step MyDlg::HandleRapid(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* rapid = Stmt(kStmtRapid);
     if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
         return ReportRunError(msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
@@ -26,7 +26,7 @@ Step MyDlg::HandleRapid(RunContext& ctx) {
 }
 
 Step MyDlg::HandleGoto(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* gotoWord = Stmt(kStmtGoto);
     if (ctx.seqState < kSeqRapid) {
         return ReportRunError(msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace pellowrin {
+
+// Lines are counted in 64 bits: a clsf of more than 2^31 lines is only a few GiB.
+using LineNumber = std::int64_t;
 
 // Sequence states of a run: which statement was accepted last.
 enum SeqState : int {
@@ -18,10 +22,10 @@ enum SeqState : int {
 // What one conversion run keeps from line to line and shares between the statement handlers.
 // Created at the start of a run, discarded at its end.
 struct RunContext {
-    std::string clsfText;
+    std::string_view clsfText;  // the whole clsf text, held by MyDlg::m_clsfText
     std::size_t lineStart = 0;
     std::string_view lineText;  // the current line of clsfText, without its line feed
-    int lineNo = 0;
+    LineNumber lineNo = 0;
     int wordIndex = 0;
     bool noStatement = true;
     int seqState = kSeqNothing;
@@ -36,7 +40,7 @@ struct RunContext {
     std::string dWord;
     // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
     // when other lines stand between the two.
-    int circleLineNo = 0;
+    LineNumber circleLineNo = 0;
 };
 
 }  // namespace pellowrin

@@ -1,6 +1,7 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -183,11 +184,35 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// The bytes of an open regular file, its CR LF pairs made LF.
+FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, std::string& text) {
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoError(path, kCannotRead, errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    DropCrBeforeLf(bytes);
+    text = std::move(bytes);
+    return FileStatus::Ok();
+}
+
 class PosixFileServices : public FileServices {
   public:
     FileStatus ReadTextFile(const std::string& path, std::string& text) override {
         text.clear();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: opening a FIFO that has no writer must not wait for one. What is
+        // opened is looked at before a byte is read, so a device or FIFO is never read.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return ErrnoError(path, kCannotOpen, errno);
         struct stat st;
@@ -200,28 +225,19 @@ class PosixFileServices : public FileServices {
             ::close(fd);
             return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
         }
-        std::string bytes;
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
         }
-        char buffer[65536];
-        while (true) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int error = errno;
-                ::close(fd);
-                return ErrnoError(path, kCannotRead, error);
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
+        FileStatus status = FileStatus::Ok();
+        try {
+            status = ReadOpenFile(fd, path, st, text);
+        } catch (const std::bad_alloc&) {
+            std::string().swap(text);
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         ::close(fd);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     // lstat: a dangling symbolic link is something at the path too, and writing through it
@@ -257,6 +273,15 @@ class PosixFileServices : public FileServices {
             }
         }
 
+        // The bytes are made before the temporary file exists: running out of memory for them
+        // leaves nothing to clean up.
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+
         const std::string folder = FolderOf(target);
         const auto slash = target.find_last_of('/');
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -283,7 +308,7 @@ class PosixFileServices : public FileServices {
             return fail(errno);
         }
 
-        if (!WriteAll(fd, ToCrLf(text), error))
+        if (!WriteAll(fd, bytes, error))
             return fail(error);
         if (::fsync(fd) != 0)
             return fail(errno);
@@ -366,23 +391,34 @@ class WindowsFileServices : public FileServices {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
-        std::string bytes;
-        char buffer[65536];
-        while (true) {
-            DWORD got = 0;
-            if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-                FileStatus status = LastError(path, kCannotRead);
-                CloseHandle(file);
-                return status;
+        // A device (CON, NUL, COM1) or a pipe is never read.
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            CloseHandle(file);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
+        }
+        FileStatus status = FileStatus::Ok();
+        try {
+            std::string bytes;
+            char buffer[65536];
+            while (status.ok) {
+                DWORD got = 0;
+                if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+                    status = LastError(path, kCannotRead);
+                } else if (got == 0) {
+                    break;
+                } else {
+                    bytes.append(buffer, got);
+                }
             }
-            if (got == 0)
-                break;
-            bytes.append(buffer, got);
+            if (status.ok) {
+                DropCrBeforeLf(bytes);
+                text = std::move(bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         CloseHandle(file);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     bool PathExists(const std::string& path) override {
@@ -400,12 +436,17 @@ class WindowsFileServices : public FileServices {
                 return FileStatus::Error(Describe(path, kCannotOpen, kReadOnly));
             }
         }
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
         const std::wstring temp = target + L".tmp";
         HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
-        const std::string bytes = ToCrLf(text);
         std::size_t done = 0;
         bool ok = true;
         while (ok && done < bytes.size()) {
@@ -433,6 +474,10 @@ class WindowsFileServices : public FileServices {
 #endif
 
 }  // namespace
+
+FileStatus OutOfMemoryError(const std::string& path) {
+    return FileStatus::Error(Describe(path, kCannotWrite, kNoMemory));
+}
 
 FileServices& RealFileServices() {
 #if defined(_WIN32)

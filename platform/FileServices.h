@@ -34,6 +34,9 @@ class FileServices {
     virtual FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) = 0;
 };
 
+// The file error of a step that ran out of memory while it worked for the file at the path.
+FileStatus OutOfMemoryError(const std::string& path);
+
 // The real file system of the machine.
 FileServices& RealFileServices();
 
