@@ -115,6 +115,8 @@ std::string_view ReasonForErrno(int error) {
             return kInUse;
         case EFBIG:
             return kTooLarge;
+        case ENXIO:  // a socket, or a device without its driver
+            return kNotRegular;
         case ENOMEM:
             return kNoMemory;
         case EMFILE:
