@@ -4,6 +4,7 @@
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "convert/ArcPlanes.h"
+#include "convert/RunContext.h"
 
 namespace pellowrin {
 
@@ -18,6 +19,18 @@ const ArcPlane* FindPlane(const Vec3& axis) {
         }
     }
     return nullptr;
+}
+
+// The axis along which an off-plane status moves the tool.
+int AxisOfMove(ArcStatus status) {
+    switch (status) {
+        case ArcStatus::MoveAlongX:
+            return kX;
+        case ArcStatus::MoveAlongY:
+            return kY;
+        default:
+            return kZ;
+    }
 }
 
 }  // namespace
@@ -77,7 +90,7 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
                                   msg::Format(msg::kStartPointStatus, line, circle));
         }
         // The start lies on the centre: the next GOTO/ becomes one straight move.
-        m_arcStatus = 4;
+        m_arcStatus = ArcStatus::CenterMove;
         if (m_showMaxLines)
             ShowMaxLine(msg::kLabelCenterMove, line);
         ctx.seqState = kSeqCircle;
@@ -117,14 +130,14 @@ void MyDlg::CheckRDiff(double a, double b, LineNumber line) {
 
 void MyDlg::EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed) {
     Vec3 move;
-    move[m_arcStatus < 2 ? kX : (m_arcStatus == 2 ? kY : kZ)] = offset;
+    move[AxisOfMove(m_arcStatus)] = offset;
     EmitFeedMove(forceFeed, move, feed);
     if (std::fabs(offset) > m_maxOffPlane)
         m_maxOffPlane = std::fabs(offset);
     if (m_showMaxLines)
         ShowMaxLine(msg::kLabelOffPlane, line);
     ++m_offPlaneCount;
-    m_arcStatus = 0;
+    m_arcStatus = ArcStatus::Normal;
 }
 
 }  // namespace pellowrin

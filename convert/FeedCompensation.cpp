@@ -1,6 +1,7 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "convert/RunContext.h"
 #include "convert/Truncate.h"
 
 namespace pellowrin {
@@ -71,10 +72,10 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
         return Step::Continue;
     }
 
-    if (m_lastPlane > kNcG17) {
-        return ReportRunError(
-            msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(m_lastPlane).c_str()),
-            msg::Format(msg::kErrorStatus, line, cutcom));
+    // Compensation works in the XY plane only.
+    if (const int plane = ModalPlane(); plane > kNcG17) {
+        return ReportRunError(msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(plane).c_str()),
+                              msg::Format(msg::kErrorStatus, line, cutcom));
     }
     if (ctx.compDNumber > -1) {
         return ReportRunError(

@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "convert/RunContext.h"
 
 namespace pellowrin {
 
@@ -103,7 +104,7 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
 Step MyDlg::Dispatch(RunContext& ctx) {
     using Handler = Step (MyDlg::*)(RunContext&);
     // Indexed by the statement word; the option words of CUTCOM/ have no handler of their own.
-    static constexpr std::array<Handler, 12> kHandlers{
+    static constexpr std::array<Handler, kStmtWordCount> kHandlers{
         &MyDlg::HandleLineStart,
         &MyDlg::HandleFrom,
         &MyDlg::HandleUsrseq,

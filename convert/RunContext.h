@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace pellowrin {
+#include "app/LineNumber.h"
 
-// Lines are counted in 64 bits: a clsf of more than 2^31 lines is only a few GiB.
-using LineNumber = std::int64_t;
+namespace pellowrin {
 
 // Sequence states of a run: which statement was accepted last.
 enum SeqState : int {
@@ -36,8 +34,6 @@ struct RunContext {
     bool arcAxisNegative = false;
     double arcStartAngle = 0.0;
     std::string ijkWords;
-    std::string fWord;
-    std::string dWord;
     // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
     // when other lines stand between the two.
     LineNumber circleLineNo = 0;

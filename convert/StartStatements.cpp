@@ -1,6 +1,7 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "convert/RunContext.h"
 #include "convert/Truncate.h"
 
 namespace pellowrin {

@@ -78,9 +78,26 @@ bool IsNcCharacter(char c) {
     if (c >= '0' && c <= '9')
         return true;
     switch (c) {
-        case 'D': case 'F': case 'G': case 'I': case 'J': case 'K': case 'M': case 'N':
-        case 'O': case 'P': case 'R': case 'S': case 'X': case 'Y': case 'Z':
-        case '.': case '-': case '%': case '\r': case '\n':
+        case 'D':
+        case 'F':
+        case 'G':
+        case 'I':
+        case 'J':
+        case 'K':
+        case 'M':
+        case 'N':
+        case 'O':
+        case 'P':
+        case 'R':
+        case 'S':
+        case 'X':
+        case 'Y':
+        case 'Z':
+        case '.':
+        case '-':
+        case '%':
+        case '\r':
+        case '\n':
             return true;
         default:
             return false;
@@ -152,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case RunOutcome::FileError:
             Require(files.writeFails && files.writes == 1, "a file error without a failing write");
-            Require(EndsWithNotCreated(last) && status == msg::kSaveErrorStatus,
-                    "file error texts", last + "|" + status);
+            Require(EndsWithNotCreated(last) && status == msg::kSaveErrorStatus, "file error texts",
+                    last + "|" + status);
             break;
         case RunOutcome::Written: {
             Require(files.writes == 1 && !files.writeFails, "written without one good write");
@@ -162,8 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(nc.starts_with("%\r\n"), "NC text does not start with %", nc.substr(0, 80));
             Require(nc.ends_with("\r\nM05\r\nM09\r\nM30\r\n%\r\n"), "NC text lacks the footer");
             for (const char c : nc) {
-                Require(IsNcCharacter(c), "a character outside the NC format",
-                        std::string(1, c));
+                Require(IsNcCharacter(c), "a character outside the NC format", std::string(1, c));
             }
             Require(!HasInfOrNan(nc), "inf or nan in the NC text");
             Require(nc == ToCrLf(dlg.m_ncText), "file bytes differ from the NC text");

@@ -27,6 +27,8 @@ enum Flag : std::uint8_t {
     kShowMaxLines = 2,
     kHaveOutputFolder = 4,
     kNcExists = 8,
+    kStrict = 16,
+    kMakeFolder = 32,
 };
 
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
@@ -112,7 +114,8 @@ class JsonReader {
             const char escape = m_text[m_at++];
             if (escape == 'u') {
                 for (int i = 0; i < 4; ++i) {
-                    if (m_at >= m_text.size() || !std::isxdigit(static_cast<unsigned char>(m_text[m_at++])))
+                    if (m_at >= m_text.size() ||
+                        !std::isxdigit(static_cast<unsigned char>(m_text[m_at++])))
                         return false;
                 }
             } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) {
@@ -129,12 +132,42 @@ class JsonReader {
                 return true;
             }
         }
-        return false;  // the output has no numbers
+        return Number();
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool Number() {
+        const auto digits = [this] {
+            const std::size_t from = m_at;
+            while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9')
+                ++m_at;
+            return m_at - from;
+        };
+        if (Peek('-'))
+            ++m_at;
+        const bool leadingZero = Peek('0');
+        const std::size_t whole = digits();
+        if (whole == 0 || (leadingZero && whole > 1))
+            return false;
+        if (Peek('.')) {
+            ++m_at;
+            if (digits() == 0)
+                return false;
+        }
+        if (Peek('e') || Peek('E')) {
+            ++m_at;
+            if (Peek('+') || Peek('-'))
+                ++m_at;
+            if (digits() == 0)
+                return false;
+        }
+        return true;
     }
 
     bool Peek(char c) const { return m_at < m_text.size() && m_text[m_at] == c; }
     void SkipSpace() {
-        while (m_at < m_text.size() && std::string_view(" \t\r\n").find(m_text[m_at]) != std::string_view::npos)
+        while (m_at < m_text.size() &&
+               std::string_view(" \t\r\n").find(m_text[m_at]) != std::string_view::npos)
             ++m_at;
     }
 
@@ -194,11 +227,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pellowrin::cli::ConvertOptions options;
     options.overwrite = (flags & kOverwrite) != 0;
     options.showMaxLines = (flags & kShowMaxLines) != 0;
+    options.strict = (flags & kStrict) != 0;
+    options.mkdir = (flags & kMakeFolder) != 0;
     options.json = true;
-    options.clsf = clsfPath.string();
     std::ostringstream out;
     std::ostringstream err;
-    const int status = pellowrin::cli::RunConversion(options, out, err, false);
+    const int status = pellowrin::cli::ConvertFile(options, clsfPath.string(), out, err, {});
     const std::string json = out.str();
 
     if (!pellowrin::IsValidUtf8(json))
@@ -214,12 +248,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("JSON output is not one JSON value", json);
     if (!err.str().empty())
         Fail("--json wrote to standard error", err.str());
-    const char* expected = status == 0   ? "{\"outcome\":\"written\""
-                           : status == 1 ? "{\"outcome\":\"error\""
-                           : status == 2 ? "{\"outcome\":\"file_error\""
-                           : status == 3 ? "{\"outcome\":\"declined\""
+    const char* expected = status == 0   ? "\"outcome\":\"written\""
+                           : status == 1 ? "\"outcome\":\"error\""
+                           : status == 2 ? "\"outcome\":\"file_error\""
+                           : status == 3 ? "\"outcome\":\"declined\""
+                           : status == 4 ? "\"outcome\":\"refused\""
                                          : "?";
-    if (!json.starts_with(expected))
+    if (json.find(expected) == std::string::npos)
         Fail("exit status and outcome disagree", std::to_string(status) + " " + json);
     return 0;
 }

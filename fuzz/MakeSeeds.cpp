@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
             if (entry.path().extension() != ".cls" && entry.path().extension() != ".clsf")
                 continue;
             add(entry.path());
-            seeds.push_back({"prepared-" + seeds.back().name, corpus::Prepare(seeds.back().text).text});
+            seeds.push_back(
+                {"prepared-" + seeds.back().name, corpus::Prepare(seeds.back().text).text});
         }
     }
 
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
         Write(convert / (seed.name + "-7"), std::string(1, '\x07') + seed.text);
         // An output folder beside a clsf of a plain name.
         const std::string name = "part.cls";
-        Write(json / seed.name, std::string(1, '\x04') + static_cast<char>(name.size()) + name +
-                                    seed.text);
+        Write(json / seed.name,
+              std::string(1, '\x04') + static_cast<char>(name.size()) + name + seed.text);
     }
     std::printf("%zu seeds\n", seeds.size());
     return 0;

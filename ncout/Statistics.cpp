@@ -20,7 +20,7 @@ void MyDlg::ResetStatistics() {
     m_lastPlane = -1;
     m_lastFeed = 0;
     m_cursor = 0;
-    m_arcStatus = 0;
+    m_arcStatus = ArcStatus::Normal;
 }
 
 void MyDlg::AccountMove(const Vec3& delta, double feed, bool cutting) {

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <vector>
 #endif
 
@@ -180,10 +181,28 @@ bool ResolveLinks(const std::string& path, std::string& resolved, int& error) {
     return false;
 }
 
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// A new file named prefix and six random characters, created with mode 0666 so that the
+// kernel applies the umask as for any file the user makes; the process's umask is never read
+// or changed, which threads converting side by side could not afford.
+int CreateTemporaryFile(const std::string& prefix, std::string& path, int& error) {
+    static constexpr char kNameCharacters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kNameCharacters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix;
+        for (int i = 0; i < 6; ++i)
+            path += kNameCharacters[pick(random)];
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
 }
 
 // The bytes of an open regular file, its CR LF pairs made LF.
@@ -288,10 +307,11 @@ class PosixFileServices : public FileServices {
         const auto slash = target.find_last_of('/');
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         // Short enough for the folder's name limit even when the target's name is near it.
-        std::string temp = folder + "/." + name.substr(0, 200) + ".tmp-XXXXXX";
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        std::string temp;
+        const int fd =
+            CreateTemporaryFile(folder + "/." + name.substr(0, 200) + ".tmp-", temp, error);
         if (fd < 0)
-            return ErrnoError(path, kCannotOpen, errno);
+            return ErrnoError(path, kCannotOpen, error);
 
         const auto fail = [&](int failure) {
             ::close(fd);
@@ -299,15 +319,13 @@ class PosixFileServices : public FileServices {
             return ErrnoError(path, kCannotWrite, failure);
         };
 
-        // The new file takes the old one's permissions (and owner, where we may set it); a new
-        // file gets what a plain creation would give it.
+        // A replaced file keeps its permissions (and owner, where we may set it); a new file
+        // has what its creation gave it.
         if (exists) {
             if (::fchmod(fd, st.st_mode & 07777) != 0)
                 return fail(errno);
             if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)
                 return fail(errno);
-        } else if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
-            return fail(errno);
         }
 
         if (!WriteAll(fd, bytes, error))

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/RunContext.h"
 #include "tests/Harness.h"
 #include "tests/TempFolder.h"
 
@@ -84,7 +85,8 @@ TEST(HostileInputTest, NonRegularClsfIsRefusedAtOnceWithoutReading) {
         SCOPED_TRACE(path);
         const CommandResult run = RunConvert(folder, "--json '" + path + "'");
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_NE(run.out.find("{\"outcome\":\"error\",\"messages\":[\"「" + path +
+        EXPECT_NE(run.out.find("\"outcome\":\"error\""), std::string::npos);
+        EXPECT_NE(run.out.find("\"messages\":[\"「" + path +
                                "」を開けません。通常のファイルではありません。\\u000ancf "
                                "は作成しません。\"],\"status\":\"clsf 開くエラー\""),
                   std::string::npos)
@@ -108,7 +110,8 @@ TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
     MakeSparseFile(folder / "huge.cls", off_t{1} << 30);
     CommandResult run = RunConvert(folder, "--json huge.cls", kLimitKiB);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.out.find("{\"outcome\":\"error\",\"messages\":[\"「" + (folder / "huge.cls") +
+    EXPECT_NE(run.out.find("\"outcome\":\"error\""), std::string::npos);
+    EXPECT_NE(run.out.find("\"messages\":[\"「" + (folder / "huge.cls") +
                            "」を読み込めません。メモリが不足しています。\\u000ancf "
                            "は作成しません。\"],\"status\":\"clsf 開くエラー\""),
               std::string::npos)
@@ -125,10 +128,11 @@ TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
     WriteBytes(folder / "words.cls", words);
     run = RunConvert(folder, "--json words.cls", kLimitKiB);
     EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find("\"outcome\":\"error\""), std::string::npos);
     std::smatch match;
     EXPECT_TRUE(std::regex_search(
         run.out, match,
-        std::regex("^\\{\"outcome\":\"error\",\"messages\":\\[\"([0-9]+) "
+        std::regex("\"messages\":\\[\"([0-9]+) "
                    "行目の変換中にメモリが不足しました。\\\\u000ancf は作成しません。\"\\],"
                    "\"status\":\" ([0-9]+)行 メモリ不足\"")))
         << run.out << run.err;

@@ -223,8 +223,12 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
         const res::ControlTemplate& t = res::kMainDialogControls[i];
         wxWindow* control = controls[i];
         SCOPED_TRACE(testing::Message() << "control " << i + 1 << " id " << t.id);
-        EXPECT_EQ(control->GetId(), t.id < 0 ? control->GetId() : DialogWindow::WindowIdOf(t.id));
-        if (t.id >= 0) {
+        if (t.id == res::kNoId) {
+            // A label gets an id of wx's own, which no id of the template can be.
+            EXPECT_GE(control->GetId(), wxID_AUTO_LOWEST);
+            EXPECT_LE(control->GetId(), wxID_AUTO_HIGHEST);
+        } else {
+            EXPECT_EQ(control->GetId(), DialogWindow::WindowIdOf(t.id));
             EXPECT_EQ(window.Control(t.id), control);
         }
         EXPECT_EQ(control->GetRect(),
@@ -306,8 +310,9 @@ TEST_F(DialogWindowTest, TextsFromTheClsfAreShownDecodedAndKeptAsGiven) {
     Window().SetControlText(res::kStatusLine, list);
     EXPECT_EQ(Shown(res::kStatusLine), "あ,い,ABC,");
     EXPECT_EQ(Window().GetControlText(res::kStatusLine), list);
+    // So does a path that is not UTF-8: 0x8C 0x9F is "検" in code page 932.
     Window().SetControlText(res::kClsfPath, "/tmp/\x8c\x9f.cls");
-    EXPECT_NE(Shown(res::kClsfPath), "");
+    EXPECT_EQ(Shown(res::kClsfPath), "/tmp/検.cls");
     EXPECT_EQ(Window().GetControlText(res::kClsfPath), "/tmp/\x8c\x9f.cls");
 }
 
