@@ -10,6 +10,7 @@
 #endif
 
 #include "cli/ConvertCommand.h"
+#include "cli/Options.h"
 
 int main(int argc, char** argv) {
     using namespace pellowrin::cli;
@@ -17,13 +18,16 @@ int main(int argc, char** argv) {
     std::string error;
     switch (ParseArguments(argc - 1, argv + 1, options, error)) {
         case Parsed::Help:
-            std::cout << UsageText();
+            std::cout << HelpText();
+            return 0;
+        case Parsed::Version:
+            std::cout << VersionText();
             return 0;
         case Parsed::Usage:
-            std::cerr << "pellowrin-convert: " << error << "\n" << UsageText();
+            std::cerr << "pellowrin-convert: " << error << "\n" << kSeeHelp << "\n";
             return kExitUsage;
         case Parsed::Run:
             break;
     }
-    return RunConversion(options, std::cout, std::cerr, PELLOWRIN_STDERR_IS_TERMINAL());
+    return RunConversions(options, std::cout, std::cerr, PELLOWRIN_STDERR_IS_TERMINAL());
 }

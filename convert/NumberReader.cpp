@@ -66,7 +66,7 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
     if (p == begin)
         return true;  // an empty field
     const bool sawSeparator = p != lineEnd;
-    m_cursor = static_cast<int>(sawSeparator ? (p - line.data()) + separator.size()
+    m_cursor = static_cast<std::int64_t>(sawSeparator ? (p - line.data()) + separator.size()
                                              : line.size() + 1);
     if (!valid || (requirePoint && points == 0))
         return true;

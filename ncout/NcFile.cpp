@@ -1,3 +1,5 @@
+#include <new>
+
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
@@ -15,9 +17,26 @@ void MyDlg::FlushNcText() {
 }
 
 RunOutcome MyDlg::SaveNcFile() {
-    m_ncText += m_ncWords[kNcFooter];
-    std::string list;
     const std::string& path = m_ncWords[kNcOutputPath];
+    const auto fileError = [this](const FileStatus& status) {
+        MessageBox(status.description + msg::kNoNcf, BoxStyle::Ok);
+        m_statusText.SetWindowText(msg::kSaveErrorStatus);
+        return RunOutcome::FileError;
+    };
+
+    // The footer and the list are made before anything is written: running out of memory for
+    // them leaves whatever is at the path untouched.
+    std::string list;
+    try {
+        m_ncText += m_ncWords[kNcFooter];
+        for (const std::string_view word : m_unusedWords) {
+            list += word;
+            list += m_stmtWords[kStmtComma];
+        }
+    } catch (const std::bad_alloc&) {
+        std::string().swap(list);
+        return fileError(OutOfMemoryError(path));
+    }
 
     const auto declined = [this] {
         MessageBox(msg::kNotCreated, BoxStyle::Ok);
@@ -35,30 +54,27 @@ RunOutcome MyDlg::SaveNcFile() {
 
     // The old file stays as it was until the new one is complete on disk; a file that nobody
     // was asked about is never replaced.
-    if (!m_ncFile)
-        m_ncFile = Files().BeginTextFile(path);
-    m_ncFile->Append(m_ncText);
-    m_ncText.clear();
-    bool appeared = false;
-    FileStatus status = m_ncFile->Place(exists, appeared);
-    if (status.ok && appeared) {
-        // Another program put a file there after the test: the question it would have got.
-        if (!askOverwrite())
-            return declined();
-        status = m_ncFile->Place(true, appeared);
-    }
-    if (!status.ok) {
-        m_ncFile.reset();
-        MessageBox(status.description + msg::kNoNcf, BoxStyle::Ok);
-        m_statusText.SetWindowText(msg::kSaveErrorStatus);
-        return RunOutcome::FileError;
+    FileStatus status;
+    try {
+        if (!m_ncFile)
+            m_ncFile = Files().BeginTextFile(path);
+        m_ncFile->Append(m_ncText);
+        m_ncText.clear();
+        bool appeared = false;
+        status = m_ncFile->Place(exists, appeared);
+        if (status.ok && appeared) {
+            // Another program put a file there after the test: the question it would have got.
+            if (!askOverwrite())
+                return declined();
+            status = m_ncFile->Place(true, appeared);
+        }
+    } catch (const std::bad_alloc&) {
+        status = OutOfMemoryError(path);
     }
     m_ncFile.reset();
+    if (!status.ok)
+        return fileError(status);
 
-    for (const std::string& word : m_unusedWords) {
-        list += word;
-        list += m_stmtWords[kStmtComma];
-    }
     m_statusText.SetWindowText(list);
     MessageBox(msg::kCreated, BoxStyle::OkInformation);
     return RunOutcome::Written;

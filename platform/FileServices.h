@@ -57,6 +57,9 @@ class FileServices {
     virtual std::unique_ptr<PendingFile> BeginTextFile(const std::string& path);
 };
 
+// The file error of a step that ran out of memory while it worked for the file at the path.
+FileStatus OutOfMemoryError(const std::string& path);
+
 // The real file system of the machine.
 FileServices& RealFileServices();
 
