@@ -678,6 +678,116 @@ FileStatus LastError(const std::string& path, std::string_view what) {
     return FileStatus::Error(Describe(path, what, ReasonForError(GetLastError())));
 }
 
+// The NC file during a run: a uniquely named file beside the target, shared with nobody, which
+// SIGINT and SIGTERM remove; it is moved into place only when complete.
+class WindowsPendingFile : public PendingFile {
+  public:
+    explicit WindowsPendingFile(std::string path) : m_path(std::move(path)) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_tempUtf8 = m_path + ".tmp-" + UniqueSuffix();
+            m_temp = Widen(m_tempUtf8);
+            m_file = CreateFileW(m_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (m_file != INVALID_HANDLE_VALUE) {
+                m_nameHandle = RegisterTempName(m_tempUtf8);
+                return;
+            }
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                m_createError = error;
+                return;
+            }
+        }
+        m_createError = ERROR_FILE_EXISTS;
+    }
+
+    ~WindowsPendingFile() override {
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+        if (!m_placed && m_createError == 0)
+            DeleteFileW(m_temp.c_str());
+        UnregisterTempName(m_nameHandle);
+    }
+
+    void Append(std::string_view text) override {
+        if (m_file == INVALID_HANDLE_VALUE || m_writeError != 0)
+            return;
+        m_buffer.clear();
+        AppendCrLf(m_buffer, text);
+        std::size_t done = 0;
+        while (done < m_buffer.size()) {
+            DWORD written = 0;
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(m_buffer.size() - done, 1u << 30));
+            if (!WriteFile(m_file, m_buffer.data() + done, chunk, &written, nullptr)) {
+                m_writeError = GetLastError();
+                return;
+            }
+            done += written;
+        }
+    }
+
+    FileStatus Place(bool replace, bool& appeared) override {
+        appeared = false;
+        const std::wstring target = Widen(m_path);
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+        if (exists && !replace) {
+            appeared = true;
+            return FileStatus::Ok();
+        }
+        if (exists) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kIsFolder));
+            if (attributes & FILE_ATTRIBUTE_READONLY)
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kReadOnly));
+        }
+        if (m_createError != 0)
+            return Error(kCannotOpen, m_createError);
+        if (m_writeError != 0)
+            return Error(kCannotWrite, m_writeError);
+        if (m_file != INVALID_HANDLE_VALUE) {
+            const bool flushed = FlushFileBuffers(m_file) != 0;
+            const DWORD error = GetLastError();
+            CloseHandle(m_file);
+            m_file = INVALID_HANDLE_VALUE;
+            if (!flushed) {
+                m_writeError = error;
+                return Error(kCannotWrite, error);
+            }
+        }
+        // Without MOVEFILE_REPLACE_EXISTING the move fails when a file has appeared meanwhile.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!MoveFileExW(m_temp.c_str(), target.c_str(), flags)) {
+            const DWORD error = GetLastError();
+            if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+                appeared = true;
+                return FileStatus::Ok();
+            }
+            return Error(kCannotWrite, error);
+        }
+        m_placed = true;
+        UnregisterTempName(m_nameHandle);
+        m_nameHandle = -1;
+        return FileStatus::Ok();
+    }
+
+  private:
+    FileStatus Error(std::string_view what, DWORD error) const {
+        return FileStatus::Error(Describe(m_path, what, ReasonForError(error)));
+    }
+
+    std::string m_path;
+    std::string m_tempUtf8;
+    std::wstring m_temp;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    DWORD m_createError = 0;
+    DWORD m_writeError = 0;
+    bool m_placed = false;
+    int m_nameHandle = -1;
+    std::string m_buffer;
+};
+
 class WindowsFileServices : public FileServices {
   public:
     FileStatus ReadTextFile(const std::string& path, std::string& text) override {
@@ -724,6 +834,10 @@ class WindowsFileServices : public FileServices {
 
     bool PathExists(const std::string& path) override {
         return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+        return std::make_unique<WindowsPendingFile>(path);
     }
 
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
