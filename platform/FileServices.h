@@ -34,6 +34,10 @@ class FileServices {
     virtual FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) = 0;
 };
 
+// The reason that a file-error description gives for an error code of the system: errno on
+// POSIX, GetLastError() on Windows.
+std::string_view ReasonForError(unsigned long code);
+
 // The real file system of the machine.
 FileServices& RealFileServices();
 

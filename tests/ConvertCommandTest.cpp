@@ -1,20 +1,23 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/TextEncoding.h"
+#include "tests/Harness.h"
+#include "tests/RunProgram.h"
 #include "tests/TempFolder.h"
 
 namespace pellowrin {
 namespace {
 
+using test::Exists;
+using test::MakeFolder;
+using test::Native;
 using test::ReadBytes;
+using test::RunProgram;
 using test::TempFolder;
 using test::WriteBytes;
 
@@ -160,33 +163,21 @@ class JsonReader {
     std::size_t m_pos = 0;
 };
 
-struct CommandResult {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-};
+using CommandResult = test::ProgramResult;
+using Arguments = std::vector<std::string>;
 
 // The built pellowrin-convert, started in a temporary folder that holds the clsf files.
 class ConvertCommandTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(folder.Path().empty()); }
 
-    CommandResult Run(const std::string& arguments) {
-        const std::string command = "cd '" + folder.Path() + "' && '" PELLOWRIN_CONVERT_EXE "' " +
-                                    arguments + " >stdout.txt 2>stderr.txt </dev/null";
-        CommandResult result;
-        const int status = std::system(command.c_str());
-        if (status != -1 && WIFEXITED(status))
-            result.exitStatus = WEXITSTATUS(status);
-        result.out = ReadBytes(folder / "stdout.txt");
-        result.err = ReadBytes(folder / "stderr.txt");
-        std::remove((folder / "stdout.txt").c_str());
-        std::remove((folder / "stderr.txt").c_str());
-        return result;
+    CommandResult Run(const Arguments& arguments) {
+        return RunProgram(PELLOWRIN_CONVERT_EXE, arguments, folder.Path());
     }
 
-    Json RunJson(const std::string& arguments, int expectedExit) {
-        const CommandResult result = Run("--json " + arguments);
+    Json RunJson(Arguments arguments, int expectedExit) {
+        arguments.insert(arguments.begin(), "--json");
+        const CommandResult result = Run(arguments);
         EXPECT_EQ(result.exitStatus, expectedExit) << result.err;
         EXPECT_TRUE(IsValidUtf8(result.out));
         EXPECT_EQ(result.err, "");
@@ -195,7 +186,7 @@ class ConvertCommandTest : public ::testing::Test {
         return json;
     }
 
-    void MakeNcfFolder() { ASSERT_EQ(::mkdir((folder / "_ncf").c_str(), 0755), 0); }
+    void MakeNcfFolder() { ASSERT_TRUE(MakeFolder(folder / "_ncf")); }
 
     TempFolder folder;
 };
@@ -225,7 +216,7 @@ const std::vector<std::string> kStatKeys = {"min_x",
 TEST_F(ConvertCommandTest, UnusedOnlyClsfIsWrittenAndListsItsWords) {
     MakeNcfFolder();
     WriteBytes(folder / "part.cls", kUnusedOnly);
-    const Json json = RunJson("part.cls", 0);
+    const Json json = RunJson({"part.cls"}, 0);
     EXPECT_EQ(json.keys, (std::vector<std::string>{"outcome", "messages", "status", "stats",
                                                    "unused", "ncf"}));
     EXPECT_EQ(json["outcome"].text, "written");
@@ -243,18 +234,18 @@ TEST_F(ConvertCommandTest, UnusedOnlyClsfIsWrittenAndListsItsWords) {
 TEST_F(ConvertCommandTest, ErrorRunStopsWithTheLineAndEmptyStatistics) {
     MakeNcfFolder();
     WriteBytes(folder / "bad.cls", "SPINDL/ON\n/X\n");
-    const Json json = RunJson("bad.cls", 1);
+    const Json json = RunJson({"bad.cls"}, 1);
     EXPECT_EQ(json["outcome"].text, "error");
     EXPECT_EQ(json["messages"].Strings(),
               std::vector<std::string>{"2 行目の先頭が / です。\nncf は作成しません。"});
     EXPECT_EQ(json["status"].text, " 2行 先頭 /");
     for (const std::string& key : kStatKeys)
         EXPECT_EQ(json["stats"][key].text, "") << key;
-    EXPECT_FALSE(std::filesystem::exists(folder / "_ncf/bad.ncf"));
+    EXPECT_FALSE(Exists(folder / "_ncf/bad.ncf"));
 }
 
 TEST_F(ConvertCommandTest, MissingClsfIsARunError) {
-    const Json json = RunJson("nothing.cls", 1);
+    const Json json = RunJson({"nothing.cls"}, 1);
     EXPECT_EQ(json["outcome"].text, "error");
     EXPECT_EQ(json["status"].text, "clsf 開くエラー");
     ASSERT_EQ(json["messages"].items.size(), 1u);
@@ -265,7 +256,7 @@ TEST_F(ConvertCommandTest, ExistingNcFileIsDeclinedWithoutOverwrite) {
     MakeNcfFolder();
     WriteBytes(folder / "part.cls", "");
     WriteBytes(folder / "_ncf/part.ncf", "old");
-    const Json json = RunJson("part.cls", 3);
+    const Json json = RunJson({"part.cls"}, 3);
     EXPECT_EQ(json["outcome"].text, "declined");
     EXPECT_EQ(
         json["messages"].Strings(),
@@ -280,14 +271,14 @@ TEST_F(ConvertCommandTest, OverwriteReplacesAnExistingNcFile) {
     MakeNcfFolder();
     WriteBytes(folder / "part.cls", "");
     WriteBytes(folder / "_ncf/part.ncf", "old");
-    const Json json = RunJson("--overwrite part.cls", 0);
+    const Json json = RunJson({"--overwrite", "part.cls"}, 0);
     EXPECT_EQ(json["outcome"].text, "written");
     EXPECT_EQ(ReadBytes(folder / "_ncf/part.ncf"), kEmptyProgram);
 }
 
 TEST_F(ConvertCommandTest, MissingNcfFolderIsAFileError) {
     WriteBytes(folder / "part.cls", "");
-    const Json json = RunJson("part.cls", 2);
+    const Json json = RunJson({"part.cls"}, 2);
     EXPECT_EQ(json["outcome"].text, "file_error");
     EXPECT_EQ(json["status"].text, "ncf 保存エラー");
     ASSERT_EQ(json["messages"].items.size(), 1u);
@@ -295,7 +286,7 @@ TEST_F(ConvertCommandTest, MissingNcfFolderIsAFileError) {
     EXPECT_NE(message.find("part.ncf"), std::string::npos);
     EXPECT_EQ(message.substr(message.size() - std::string("\nncf は作成しません。").size()),
               "\nncf は作成しません。");
-    EXPECT_FALSE(std::filesystem::exists(folder / "_ncf"));
+    EXPECT_FALSE(Exists(folder / "_ncf"));
 }
 
 // An arc whose end point is 0.002 off its circle: a new largest R difference at line 8.
@@ -305,9 +296,9 @@ TEST_F(ConvertCommandTest, ShowMaxLinesTicksTheCheckBox) {
                "FROM/0.0,0.0,0.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/0.0,0.0,0.0\n"
                "FEDRAT/MMPM,100.0\nGOTO/10.0,0.0,0.0\nCIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\n"
                "GOTO/0.0,10.002,0.0\n");
-    EXPECT_EQ(RunJson("arc.cls", 0)["messages"].Strings(),
+    EXPECT_EQ(RunJson({"arc.cls"}, 0)["messages"].Strings(),
               std::vector<std::string>{"ncf を作成しました。"});
-    EXPECT_EQ(RunJson("--show-max-lines --overwrite arc.cls", 0)["messages"].Strings(),
+    EXPECT_EQ(RunJson({"--show-max-lines", "--overwrite", "arc.cls"}, 0)["messages"].Strings(),
               (std::vector<std::string>{"最大Ｒ差 8 行目", "ncf が既に有ります。上書きしましか？",
                                         "ncf を作成しました。"}));
 }
@@ -315,7 +306,7 @@ TEST_F(ConvertCommandTest, ShowMaxLinesTicksTheCheckBox) {
 TEST_F(ConvertCommandTest, PlainOutputShowsMessagesAndTheFieldsInReadingOrder) {
     MakeNcfFolder();
     WriteBytes(folder / "part.cls", "SPINDL/ON\nOFF\n");
-    const CommandResult result = Run("part.cls");
+    const CommandResult result = Run({"part.cls"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "ncf を作成しました。\n");
     const std::vector<std::string> labels = {
@@ -340,21 +331,57 @@ TEST_F(ConvertCommandTest, PlainOutputShowsMessagesAndTheFieldsInReadingOrder) {
 
 TEST_F(ConvertCommandTest, PlainOutputOfAnErrorRunHasNoFields) {
     WriteBytes(folder / "bad.cls", ",1\n");
-    const CommandResult result = Run("bad.cls");
+    const CommandResult result = Run({"bad.cls"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "1 行目の先頭が , です。\nncf は作成しません。\n");
 }
 
+// Japanese folder and file names (and a space) reach the program and its files unchanged, in
+// whatever locale it runs: given relative to its working folder and given in full.
+TEST_F(ConvertCommandTest, JapaneseNamesAreConvertedToTheSameBytes) {
+    const std::string example = ReadBytes(PELLOWRIN_SOURCE_DIR "/examples/example.cls");
+    ASSERT_FALSE(example.empty());
+    const std::string expected = test::Convert(example).ncFile;
+    ASSERT_FALSE(expected.empty());
+    const struct {
+        std::string folderName;
+        std::string clsfName;
+    } cases[] = {
+        {"加工", "部品"},
+        {"加工 データ", "部品 ①"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderName + "/" + c.clsfName);
+        ASSERT_TRUE(MakeFolder(folder / c.folderName));
+        ASSERT_TRUE(MakeFolder(folder / (c.folderName + "/_ncf")));
+        const std::string relative = Native(c.folderName + "/" + c.clsfName + ".cls");
+        const std::string ncf = folder / (c.folderName + "/_ncf/" + c.clsfName + ".ncf");
+        WriteBytes(folder / relative, example);
+
+        const Json json = RunJson({relative}, 0);
+        EXPECT_EQ(json["outcome"].text, "written");
+        EXPECT_EQ(json["ncf"].text, ncf);
+        EXPECT_EQ(ReadBytes(ncf), expected);
+
+        const CommandResult full = Run({"--overwrite", folder / relative});
+        EXPECT_EQ(full.exitStatus, 0) << full.err;
+        EXPECT_EQ(full.err, "ncf が既に有ります。上書きしましか？\nncf を作成しました。\n");
+        EXPECT_EQ(ReadBytes(ncf), expected);
+    }
+}
+
 TEST_F(ConvertCommandTest, HelpAndWrongUsage) {
-    const CommandResult help = Run("--help");
+    const CommandResult help = Run({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.out.find("pellowrin-convert [--overwrite] [--show-max-lines] [--json] CLSF"),
               std::string::npos);
     EXPECT_EQ(help.err, "");
 
-    for (const std::string arguments : {"", "--json", "--frobnicate part.cls", "a.cls b.cls"}) {
-        SCOPED_TRACE(arguments);
+    const Arguments wrongUsages[] = {
+        {}, {"--json"}, {"--frobnicate", "part.cls"}, {"a.cls", "b.cls"}};
+    for (const Arguments& arguments : wrongUsages) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
         const CommandResult wrong = Run(arguments);
         EXPECT_EQ(wrong.exitStatus, 64);
         EXPECT_EQ(wrong.out, "");
