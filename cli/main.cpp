@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Console.h"
 #include "cli/ConvertCommand.h"
+#include "cli/Options.h"
+#include "cli/StandardStreams.h"
 
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
@@ -17,20 +18,23 @@ int main(int argc, char** argv) {
         pointers.clear();
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());
-    const Console console;
+    const StandardStreams streams;
 
     ConvertOptions options;
     std::string error;
     switch (ParseArguments(static_cast<int>(pointers.size()) - 1, pointers.data() + 1, options,
                            error)) {
         case Parsed::Help:
-            std::cout << UsageText();
+            std::cout << HelpText();
+            return 0;
+        case Parsed::Version:
+            std::cout << VersionText();
             return 0;
         case Parsed::Usage:
-            std::cerr << "pellowrin-convert: " << error << "\n" << UsageText();
+            std::cerr << "pellowrin-convert: " << error << "\n" << kSeeHelp << "\n";
             return kExitUsage;
         case Parsed::Run:
             break;
     }
-    return RunConversion(options, std::cout, std::cerr, console.ErrIsTerminal());
+    return RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal());
 }

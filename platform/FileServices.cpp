@@ -1,6 +1,7 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <vector>
 #endif
 
@@ -114,6 +116,8 @@ std::string_view ReasonForErrno(int error) {
             return kInUse;
         case EFBIG:
             return kTooLarge;
+        case ENXIO:  // a socket, or a device without its driver
+            return kNotRegular;
         case ENOMEM:
             return kNoMemory;
         case EMFILE:
@@ -177,17 +181,59 @@ bool ResolveLinks(const std::string& path, std::string& resolved, int& error) {
     return false;
 }
 
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// A new file named prefix and six random characters, created with mode 0666 so that the
+// kernel applies the umask as for any file the user makes; the process's umask is never read
+// or changed, which threads converting side by side could not afford.
+int CreateTemporaryFile(const std::string& prefix, std::string& path, int& error) {
+    static constexpr char kNameCharacters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kNameCharacters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix;
+        for (int i = 0; i < 6; ++i)
+            path += kNameCharacters[pick(random)];
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
+// The bytes of an open regular file, its CR LF pairs made LF.
+FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, std::string& text) {
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoError(path, kCannotRead, errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    DropCrBeforeLf(bytes);
+    text = std::move(bytes);
+    return FileStatus::Ok();
 }
 
 class PosixFileServices : public FileServices {
   public:
     FileStatus ReadTextFile(const std::string& path, std::string& text) override {
         text.clear();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: opening a FIFO that has no writer must not wait for one. What is
+        // opened is looked at before a byte is read, so a device or FIFO is never read.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return ErrnoError(path, kCannotOpen, errno);
         struct stat st;
@@ -200,28 +246,19 @@ class PosixFileServices : public FileServices {
             ::close(fd);
             return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
         }
-        std::string bytes;
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
         }
-        char buffer[65536];
-        while (true) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int error = errno;
-                ::close(fd);
-                return ErrnoError(path, kCannotRead, error);
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
+        FileStatus status = FileStatus::Ok();
+        try {
+            status = ReadOpenFile(fd, path, st, text);
+        } catch (const std::bad_alloc&) {
+            std::string().swap(text);
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         ::close(fd);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     // lstat: a dangling symbolic link is something at the path too, and writing through it
@@ -257,14 +294,24 @@ class PosixFileServices : public FileServices {
             }
         }
 
+        // The bytes are made before the temporary file exists: running out of memory for them
+        // leaves nothing to clean up.
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+
         const std::string folder = FolderOf(target);
         const auto slash = target.find_last_of('/');
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         // Short enough for the folder's name limit even when the target's name is near it.
-        std::string temp = folder + "/." + name.substr(0, 200) + ".tmp-XXXXXX";
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        std::string temp;
+        const int fd =
+            CreateTemporaryFile(folder + "/." + name.substr(0, 200) + ".tmp-", temp, error);
         if (fd < 0)
-            return ErrnoError(path, kCannotOpen, errno);
+            return ErrnoError(path, kCannotOpen, error);
 
         const auto fail = [&](int failure) {
             ::close(fd);
@@ -272,18 +319,16 @@ class PosixFileServices : public FileServices {
             return ErrnoError(path, kCannotWrite, failure);
         };
 
-        // The new file takes the old one's permissions (and owner, where we may set it); a new
-        // file gets what a plain creation would give it.
+        // A replaced file keeps its permissions (and owner, where we may set it); a new file
+        // has what its creation gave it.
         if (exists) {
             if (::fchmod(fd, st.st_mode & 07777) != 0)
                 return fail(errno);
             if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)
                 return fail(errno);
-        } else if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
-            return fail(errno);
         }
 
-        if (!WriteAll(fd, ToCrLf(text), error))
+        if (!WriteAll(fd, bytes, error))
             return fail(error);
         if (::fsync(fd) != 0)
             return fail(errno);
@@ -369,23 +414,34 @@ class WindowsFileServices : public FileServices {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
-        std::string bytes;
-        char buffer[65536];
-        while (true) {
-            DWORD got = 0;
-            if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-                FileStatus status = LastError(path, kCannotRead);
-                CloseHandle(file);
-                return status;
+        // A device (CON, NUL, COM1) or a pipe is never read.
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            CloseHandle(file);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
+        }
+        FileStatus status = FileStatus::Ok();
+        try {
+            std::string bytes;
+            char buffer[65536];
+            while (status.ok) {
+                DWORD got = 0;
+                if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+                    status = LastError(path, kCannotRead);
+                } else if (got == 0) {
+                    break;
+                } else {
+                    bytes.append(buffer, got);
+                }
             }
-            if (got == 0)
-                break;
-            bytes.append(buffer, got);
+            if (status.ok) {
+                DropCrBeforeLf(bytes);
+                text = std::move(bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         CloseHandle(file);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     bool PathExists(const std::string& path) override {
@@ -404,12 +460,18 @@ class WindowsFileServices : public FileServices {
             }
         }
 
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
         std::wstring temp;
         HANDLE file = CreateUniqueTemporary(target, temp);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
 
-        const bool written = WriteAll(file, ToCrLf(text)) && FlushFileBuffers(file) != 0;
+        const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
         const DWORD writeError = GetLastError();
         CloseHandle(file);
         if (!written) {
@@ -513,6 +575,10 @@ std::string_view ReasonForError(unsigned long code) {
 #else
     return ReasonForErrno(static_cast<int>(code));
 #endif
+}
+
+FileStatus OutOfMemoryError(const std::string& path) {
+    return FileStatus::Error(Describe(path, kCannotWrite, kNoMemory));
 }
 
 FileServices& RealFileServices() {

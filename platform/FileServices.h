@@ -38,6 +38,9 @@ class FileServices {
 // POSIX, GetLastError() on Windows.
 std::string_view ReasonForError(unsigned long code);
 
+// The file error of a step that ran out of memory while it worked for the file at the path.
+FileStatus OutOfMemoryError(const std::string& path);
+
 // The real file system of the machine.
 FileServices& RealFileServices();
 

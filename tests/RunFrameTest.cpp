@@ -17,7 +17,6 @@ TEST(RunFrameTest, EmptyOrUnusedOnlyClsfWritesTheBareProgram) {
         const Conversion run = Convert(clsf);
         EXPECT_EQ(run.outcome, RunOutcome::Written);
         EXPECT_EQ(run.ncFile, kEmptyProgramFile);
-        EXPECT_EQ(run.ncFile.size(), 21u);
         EXPECT_EQ(run.messages, std::vector<std::string>{"ncf を作成しました。"});
         EXPECT_EQ(run.status, "");
         EXPECT_EQ(run.Field(res::kMinX), "0.000");

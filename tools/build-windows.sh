@@ -30,6 +30,7 @@ packages=(
     googletest                       # GoogleTest's sources, built with the cross compiler
     wine wine64                      # runs the tests
     zip                              # the package
+    locales                          # the Japanese locale of the second test run
 )
 missing=()
 for package in "${packages[@]}"; do

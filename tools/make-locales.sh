@@ -1,37 +1,39 @@
 #!/usr/bin/env bash
-# Generates the locales that the tests run in (Debian's locales package, localedef): the
-# window and the Windows programs under wine are tested in a Japanese one too. The one place
-# where locales are made; call it after tools/install-packages.sh.
-# Usage: tools/make-locales.sh [LOCALE ...]   (default: ja_JP.UTF-8)
+# Generates the locales that the tests run in (Debian's "locales" package must be installed):
+# ja_JP.UTF-8, the locale of a Japanese workshop's computer, and de_DE.UTF-8, one with a decimal
+# comma. Other locales may be named as arguments. Locales that exist already are left alone.
+# As root it calls localedef directly, otherwise through sudo.
 set -euo pipefail
 
+if [ "$#" -eq 0 ]; then
+    set -- ja_JP.UTF-8 de_DE.UTF-8
+fi
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
 else
     as_root=(sudo)
 fi
 
-[ $# -gt 0 ] || set -- ja_JP.UTF-8
+# locale -a spells "ja_JP.UTF-8" as "ja_JP.utf8".
+have() {
+    local wanted
+    wanted=$(printf '%s' "$1" | tr 'A-Z' 'a-z' | sed 's/utf-8$/utf8/')
+    locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx -- "$wanted"
+}
 
-if ! command -v localedef >/dev/null || [ ! -d /usr/share/i18n/locales ]; then
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends locales
-fi
-
-for wanted in "$@"; do
-    name=${wanted%%.*}
-    charset=${wanted#*.}
-    # locale -a lists ja_JP.UTF-8 as ja_JP.utf8.
-    normal="$name.$(echo "$charset" | tr 'A-Z' 'a-z' | tr -d -)"
-    if locale -a 2>/dev/null | grep -qxF "$normal"; then
+for name in "$@"; do
+    if have "$name"; then
         continue
     fi
-    echo "making locale $wanted"
-    # -c: warnings about the locale source do not stop it; whether it was made is checked below.
-    "${as_root[@]}" localedef -i "$name" -c -f "$charset" -A /usr/share/locale/locale.alias \
-        "$wanted" || true
-    if ! locale -a 2>/dev/null | grep -qxF "$normal"; then
-        echo "tools/make-locales.sh: could not make the locale $wanted" >&2
+    source=${name%%.*}
+    charmap=${name#*.}
+    [ "$charmap" = "$name" ] && charmap=UTF-8
+    echo "generating locale $name"
+    # localedef exits 1 on warnings alone; the check below says whether the locale is there.
+    "${as_root[@]}" localedef -i "$source" -c -f "$charmap" -A /usr/share/locale/locale.alias \
+        "$name" || true
+    if ! have "$name"; then
+        echo "make-locales: could not generate $name" >&2
         exit 1
     fi
 done

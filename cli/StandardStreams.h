@@ -18,12 +18,12 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // Standard output and error for UTF-8 text, for the life of the object. A stream that goes to
 // a file or a pipe gets the bytes unchanged (on Windows: binary, no CR added before LF); a
 // Windows console gets the text as UTF-16, so Japanese reads right whatever its code page.
-class Console {
+class StandardStreams {
   public:
-    Console();
-    ~Console();
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
+    StandardStreams();
+    ~StandardStreams();
+    StandardStreams(const StandardStreams&) = delete;
+    StandardStreams& operator=(const StandardStreams&) = delete;
 
     // Standard error is a terminal that understands "\r" and the erase-line sequence.
     bool ErrIsTerminal() const { return m_errIsTerminal; }

@@ -1,4 +1,4 @@
-#include "cli/Console.h"
+#include "cli/StandardStreams.h"
 
 #include <cstdio>
 #include <iostream>
@@ -103,7 +103,7 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
     return arguments;
 }
 
-Console::Console() {
+StandardStreams::StandardStreams() {
     // Whatever does not go to a console is written byte for byte.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -128,13 +128,13 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-Console::Console() {
+StandardStreams::StandardStreams() {
     m_errIsTerminal = ::isatty(STDERR_FILENO) == 1;
 }
 
 #endif
 
-Console::~Console() {
+StandardStreams::~StandardStreams() {
     std::cout.flush();
     std::cerr.flush();
     if (m_savedOut != nullptr)
