@@ -646,7 +646,7 @@ std::wstring Widen(const std::string& text) {
     return out;
 }
 
-std::string_view ReasonForError(DWORD error) {
+std::string_view ReasonForWin32Error(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -661,7 +661,10 @@ std::string_view ReasonForError(DWORD error) {
             return kDiskFull;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
             return kInUse;
+        case ERROR_FILE_TOO_LARGE:
+            return kTooLarge;
         case ERROR_FILENAME_EXCED_RANGE:
             return kNameTooLong;
         case ERROR_NOT_ENOUGH_MEMORY:
@@ -675,30 +678,200 @@ std::string_view ReasonForError(DWORD error) {
 }
 
 FileStatus LastError(const std::string& path, std::string_view what) {
-    return FileStatus::Error(Describe(path, what, ReasonForError(GetLastError())));
+    return FileStatus::Error(Describe(path, what, ReasonForWin32Error(GetLastError())));
 }
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+class WindowsFileServices : public FileServices {
+  public:
+    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+        text.clear();
+        const std::wstring wide = Widen(path);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
+        }
+        // Shared for reading only: no other program writes while we read.
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return LastError(path, kCannotOpen);
+        // A device (CON, NUL, COM1) or a pipe is never read.
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            CloseHandle(file);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
+        }
+        FileStatus status = FileStatus::Ok();
+        try {
+            std::string bytes;
+            char buffer[65536];
+            while (status.ok) {
+                DWORD got = 0;
+                if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+                    status = LastError(path, kCannotRead);
+                } else if (got == 0) {
+                    break;
+                } else {
+                    bytes.append(buffer, got);
+                }
+            }
+            if (status.ok) {
+                DropCrBeforeLf(bytes);
+                text = std::move(bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
+        }
+        CloseHandle(file);
+        return status;
+    }
+
+    bool PathExists(const std::string& path) override {
+        return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override;
+
+    FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
+        const std::wstring target = Widen(path);
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+                return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
+            }
+            if (attributes & FILE_ATTRIBUTE_READONLY) {
+                return FileStatus::Error(Describe(path, kCannotOpen, kReadOnly));
+            }
+        }
+
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+        std::wstring temp;
+        HANDLE file = CreateUniqueTemporary(target, temp);
+        if (file == INVALID_HANDLE_VALUE)
+            return LastError(path, kCannotOpen);
+
+        const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
+        const DWORD writeError = GetLastError();
+        CloseHandle(file);
+        if (!written) {
+            DeleteFileW(temp.c_str());
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(writeError)));
+        }
+        // Set on the new file before it takes the old one's place, so the replaced file is
+        // never seen without them.
+        if (attributes != INVALID_FILE_ATTRIBUTES && KeptAttributes(attributes) != 0 &&
+            !SetFileAttributesW(temp.c_str(), KeptAttributes(attributes))) {
+            const DWORD error = GetLastError();
+            DeleteFileW(temp.c_str());
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(error)));
+        }
+        if (!MoveFileExW(temp.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = WhyNotReplaced(target, GetLastError());
+            DeleteFileW(temp.c_str());
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(error)));
+        }
+        return FileStatus::Ok();
+    }
+
+  private:
+    friend class WindowsPendingFile;
+
+    // A new file beside the target, under a name no other save uses: "." + name + ".tmp-" and
+    // six characters, made with CREATE_NEW so that nothing existing is ever opened; a file left
+    // behind by a killed save is skipped over, never in the way.
+    static HANDLE CreateUniqueTemporary(const std::wstring& target, std::wstring& temp) {
+        const std::size_t separator = target.find_last_of(L"\\/:");
+        const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+        std::wstring name = target.substr(nameStart);
+        // Short enough for the 255 UTF-16 units of a name, not cut inside a surrogate pair.
+        std::size_t keep = std::min<std::size_t>(name.size(), 200);
+        if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] < 0xDC00)
+            --keep;
+        name.resize(keep);
+        static unsigned long counter = 0;
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        unsigned long long seed = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                                  static_cast<unsigned long long>(now.QuadPart) ^ ++counter;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            // One step of a 64-bit linear congruential generator per attempt.
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            std::wstring suffix;
+            unsigned long long bits = seed >> 16;
+            for (int i = 0; i < 6; ++i, bits /= 36)
+                suffix += L"0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+            temp = target.substr(0, nameStart) + L"." + name + L".tmp-" + suffix;
+            HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+                return file;
+        }
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    static bool WriteAll(HANDLE file, std::string_view bytes) {
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
+                return false;
+            bytes.remove_prefix(written);
+        }
+        return true;
+    }
+
+    // What the replaced file hands on to its successor, as the mode bits are on POSIX.
+    static DWORD KeptAttributes(DWORD attributes) {
+        return attributes &
+               (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    }
+
+    // Windows refuses to replace a file that another program holds open with "access denied",
+    // the same code as a real lack of permission. Opening the target for deletion tells them
+    // apart: that is refused with access denied only when we may not delete it. Refused with a
+    // sharing violation, the file is open without delete sharing; granted, we may delete the
+    // file and only an open handle (one that shares delete) kept it in place.
+    static DWORD WhyNotReplaced(const std::wstring& target, DWORD error) {
+        if (error != ERROR_ACCESS_DENIED)
+            return error;
+        HANDLE probe = CreateFileW(target.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : error;
+        CloseHandle(probe);
+        return ERROR_SHARING_VIOLATION;
+    }
+};
 
 // The NC file during a run: a uniquely named file beside the target, shared with nobody, which
 // SIGINT and SIGTERM remove; it is moved into place only when complete.
 class WindowsPendingFile : public PendingFile {
   public:
     explicit WindowsPendingFile(std::string path) : m_path(std::move(path)) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            m_tempUtf8 = m_path + ".tmp-" + UniqueSuffix();
-            m_temp = Widen(m_tempUtf8);
-            m_file = CreateFileW(m_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (m_file != INVALID_HANDLE_VALUE) {
-                m_nameHandle = RegisterTempName(m_tempUtf8);
-                return;
-            }
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                m_createError = error;
-                return;
-            }
+        m_file = WindowsFileServices::CreateUniqueTemporary(Widen(m_path), m_temp);
+        if (m_file == INVALID_HANDLE_VALUE) {
+            m_createError = GetLastError();
+            return;
         }
-        m_createError = ERROR_FILE_EXISTS;
+        m_nameHandle = RegisterTempName(Narrow(m_temp));
     }
 
     ~WindowsPendingFile() override {
@@ -756,6 +929,11 @@ class WindowsPendingFile : public PendingFile {
                 return Error(kCannotWrite, error);
             }
         }
+        // Set on the new file before it takes the old one's place, so the replaced file is
+        // never seen without them.
+        if (exists && WindowsFileServices::KeptAttributes(attributes) != 0 &&
+            !SetFileAttributesW(m_temp.c_str(), WindowsFileServices::KeptAttributes(attributes)))
+            return Error(kCannotWrite, GetLastError());
         // Without MOVEFILE_REPLACE_EXISTING the move fails when a file has appeared meanwhile.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!MoveFileExW(m_temp.c_str(), target.c_str(), flags)) {
@@ -764,7 +942,7 @@ class WindowsPendingFile : public PendingFile {
                 appeared = true;
                 return FileStatus::Ok();
             }
-            return Error(kCannotWrite, error);
+            return Error(kCannotWrite, WindowsFileServices::WhyNotReplaced(target, error));
         }
         m_placed = true;
         UnregisterTempName(m_nameHandle);
@@ -774,11 +952,10 @@ class WindowsPendingFile : public PendingFile {
 
   private:
     FileStatus Error(std::string_view what, DWORD error) const {
-        return FileStatus::Error(Describe(m_path, what, ReasonForError(error)));
+        return FileStatus::Error(Describe(m_path, what, ReasonForWin32Error(error)));
     }
 
     std::string m_path;
-    std::string m_tempUtf8;
     std::wstring m_temp;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     DWORD m_createError = 0;
@@ -788,103 +965,9 @@ class WindowsPendingFile : public PendingFile {
     std::string m_buffer;
 };
 
-class WindowsFileServices : public FileServices {
-  public:
-    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
-        text.clear();
-        const std::wstring wide = Widen(path);
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
-        }
-        // Shared for reading only: no other program writes while we read.
-        HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return LastError(path, kCannotOpen);
-        // A device (CON, NUL, COM1) or a pipe is never read.
-        if (GetFileType(file) != FILE_TYPE_DISK) {
-            CloseHandle(file);
-            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
-        }
-        FileStatus status = FileStatus::Ok();
-        try {
-            std::string bytes;
-            char buffer[65536];
-            while (status.ok) {
-                DWORD got = 0;
-                if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-                    status = LastError(path, kCannotRead);
-                } else if (got == 0) {
-                    break;
-                } else {
-                    bytes.append(buffer, got);
-                }
-            }
-            if (status.ok) {
-                DropCrBeforeLf(bytes);
-                text = std::move(bytes);
-            }
-        } catch (const std::bad_alloc&) {
-            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
-        }
-        CloseHandle(file);
-        return status;
-    }
-
-    bool PathExists(const std::string& path) override {
-        return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
-
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        return std::make_unique<WindowsPendingFile>(path);
-    }
-
-    FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
-        const std::wstring target = Widen(path);
-        const DWORD attributes = GetFileAttributesW(target.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
-            }
-            if (attributes & FILE_ATTRIBUTE_READONLY) {
-                return FileStatus::Error(Describe(path, kCannotOpen, kReadOnly));
-            }
-        }
-        std::string bytes;
-        try {
-            bytes = ToCrLf(text);
-        } catch (const std::bad_alloc&) {
-            return OutOfMemoryError(path);
-        }
-        const std::wstring temp = target + L".tmp";
-        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return LastError(path, kCannotOpen);
-        std::size_t done = 0;
-        bool ok = true;
-        while (ok && done < bytes.size()) {
-            DWORD written = 0;
-            const DWORD chunk =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-            ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0;
-            done += written;
-        }
-        if (ok)
-            ok = FlushFileBuffers(file) != 0;
-        FileStatus status = ok ? FileStatus::Ok() : LastError(path, kCannotWrite);
-        CloseHandle(file);
-        if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            status = LastError(path, kCannotWrite);
-            ok = false;
-        }
-        if (!ok)
-            DeleteFileW(temp.c_str());
-        return status;
-    }
-};
+std::unique_ptr<PendingFile> WindowsFileServices::BeginTextFile(const std::string& path) {
+    return std::make_unique<WindowsPendingFile>(path);
+}
 
 #endif
 
@@ -892,6 +975,14 @@ class WindowsFileServices : public FileServices {
 
 std::unique_ptr<PendingFile> FileServices::BeginTextFile(const std::string& path) {
     return std::make_unique<BufferedPendingFile>(*this, path);
+}
+
+std::string_view ReasonForError(unsigned long code) {
+#if defined(_WIN32)
+    return ReasonForWin32Error(code);
+#else
+    return ReasonForErrno(static_cast<int>(code));
+#endif
 }
 
 FileStatus OutOfMemoryError(const std::string& path) {

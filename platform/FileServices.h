@@ -57,6 +57,10 @@ class FileServices {
     virtual std::unique_ptr<PendingFile> BeginTextFile(const std::string& path);
 };
 
+// The reason that a file-error description gives for an error code of the system: errno on
+// POSIX, GetLastError() on Windows.
+std::string_view ReasonForError(unsigned long code);
+
 // The file error of a step that ran out of memory while it worked for the file at the path.
 FileStatus OutOfMemoryError(const std::string& path);
 
