@@ -18,6 +18,7 @@ packages=(
     fonts-ipafont-gothic             # Japanese texts in the window
     xdg-utils                        # opening a clsf or NC file in its program
     python3                          # nc-check, which runs NC files through a real interpreter
+    clang libclang-rt-14-dev         # the fuzz targets (libFuzzer and the sanitizers of clang)
 )
 # The window in the user's language: the toolkit's translations, and the locales the window
 # tests run in (generated below).
