@@ -1,5 +1,5 @@
 // How long the picture of a big program takes beyond its conversion, and the memory it needs:
-// a generated surface-milling clsf of N lines (4,000,000 unless given) is converted through
+// the generated surface-milling clsf of the conversion benchmark, N lines (4,000,000 unless given) is converted through
 // MyDlg into a temporary _ncf folder, then drawn from the NC file on disk as PNG, SVG and PDF.
 #include <sys/resource.h>
 
@@ -15,7 +15,7 @@
 #include "platform/FileServices.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
-#include "tests/GeneratedClsf.h"
+#include "bench/ClsfGenerator.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory(folder / "_ncf");
     const std::string clsfPath = (folder / "surface.cls").string();
     {
-        const std::string clsf = test::ClsfGenerator::SurfaceProgram(lines);
+        const std::string clsf = gen::GenerateClsf(static_cast<std::uint64_t>(lines));
         std::ofstream(clsfPath, std::ios::binary) << clsf;
         std::printf("clsf: %ld lines, %.1f MiB\n", lines, clsf.size() / 1048576.0);
     }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -633,6 +635,14 @@ PlotResult DrawToolPath(const PlotRequest& request) {
         return result;
     }
 
+    // Before reading a big program: can the picture be written at all?
+    if (std::FILE* probe = std::fopen(request.outputPath.c_str(), "wb"); probe != nullptr) {
+        std::fclose(probe);
+    } else {
+        result.error = request.outputPath + ": " + std::strerror(errno);
+        return result;
+    }
+
     // First reading: the extents that every view is scaled to.
     Extents extents;
     extents.Add(request.start);
@@ -648,6 +658,8 @@ PlotResult DrawToolPath(const PlotRequest& request) {
                                                 : counts.arcs);
             },
             end, error)) {
+        std::error_code ignored;
+        std::filesystem::remove(request.outputPath, ignored);
         result.error = error;
         return result;
     }
@@ -671,6 +683,8 @@ PlotResult DrawToolPath(const PlotRequest& request) {
             break;
     }
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        std::error_code ignored;
+        std::filesystem::remove(request.outputPath, ignored);
         result.error = request.outputPath + ": " + CairoError(cairo_surface_status(surface.get()));
         return result;
     }
@@ -706,6 +720,9 @@ PlotResult DrawToolPath(const PlotRequest& request) {
                 },
                 end, error)) {
             cairo_destroy(cr);
+            surface.reset();
+            std::error_code ignored;
+            std::filesystem::remove(request.outputPath, ignored);
             result.error = error;
             return result;
         }

@@ -2,8 +2,8 @@
 
 // Deterministic clsf programs that convert: straight cuts in space, rapids, arcs in the three
 // planes both ways round (end points a little off the radius or off the plane, centre moves,
-// chords of very large radii), feed changes and a compensated contour. Shared by the tests of
-// the tool-path picture and its benchmark.
+// chords of very large radii), feed changes and a compensated contour. For the tests of the
+// tool-path picture; bench/ClsfGenerator.h makes the big surface-milling ones.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -49,46 +49,6 @@ class ClsfGenerator {
             }
         }
         return m_text;
-    }
-
-    // A surface-milling program of about `lines` lines: zigzag passes of short 3D steps over a
-    // wavy surface, a rapid between passes, an XY arc every few hundred lines.
-    static std::string SurfaceProgram(long lines) {
-        std::string text =
-            "FROM/0.0000,0.0000,50.0000\nUSRSEQ/2,1,1000\nRAPID\n"
-            "GOTO/0.0000,0.0000,5.0000\nFEDRAT/MMPM,1200.0000\n";
-        char line[128];
-        const int steps = 1000;  // 0.2 mm each across 200 mm
-        const double stepover = 0.05;
-        long written = 5;
-        for (int pass = 0; written < lines; ++pass) {
-            const double y = (pass % 3000) * stepover;
-            for (int s = 0; s <= steps && written < lines; ++s) {
-                const double x = (pass % 2 == 0 ? s : steps - s) * 0.2;
-                const double z = 2.0 * std::sin(x / 17.0) * std::cos(y / 11.0);
-                std::snprintf(line, sizeof line, "GOTO/%.4f,%.4f,%.4f\n", x, y, z);
-                text += line;
-                ++written;
-                if (s % 400 == 200 && s < steps) {
-                    // A small XY arc at the surface point, a quarter turn, and back.
-                    std::snprintf(line, sizeof line,
-                                  "CIRCLE/%.4f,%.4f,%.4f,0.0000,0.0000,1.0000,0.5000\n"
-                                  "GOTO/%.4f,%.4f,%.4f\n",
-                                  x + 0.5, y, z, x + 0.5, y + 0.5, z);
-                    text += line;
-                    std::snprintf(line, sizeof line, "GOTO/%.4f,%.4f,%.4f\n", x, y, z);
-                    text += line;
-                    written += 3;
-                }
-            }
-            const double x = (pass % 2 == 0 ? steps : 0) * 0.2;
-            std::snprintf(line, sizeof line,
-                          "RAPID\nGOTO/%.4f,%.4f,10.0000\nRAPID\nGOTO/%.4f,%.4f,10.0000\n", x, y, x,
-                          y + stepover);
-            text += line;
-            written += 4;
-        }
-        return text;
     }
 
   private:

@@ -9,6 +9,7 @@
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "bench/ClsfGenerator.h"
 #include "platform/LineEnds.h"
 #include "plot/NcDecoder.h"
 #include "tests/GeneratedClsf.h"
@@ -228,6 +229,19 @@ TEST(NcDecoderTest, GeneratedProgramsDecodeToTheRunsPathAndExtents) {
             break;
     }
     EXPECT_GT(arcs, 1000);
+}
+
+// The surface-milling programs of the benchmark: tool-axis fields, compensated contours,
+// half-circle links between rows.
+TEST(NcDecoderTest, SurfaceProgramsDecodeToTheRunsPathAndExtents) {
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const RunState run = ConvertKeeping(gen::GenerateClsf(20000, seed));
+        ASSERT_EQ(run.outcome, RunOutcome::Written) << run.message;
+        const Decoded decoded = DecodeText(run.ncFile, run.from);
+        ASSERT_GT(decoded.moves.size(), 10000u);
+        ExpectSamePath(run, decoded);
+    }
 }
 
 // The real files, with the start statements, through the real file services: the decoder reads
