@@ -1,6 +1,7 @@
 // How long the picture of a big program takes beyond its conversion, and the memory it needs:
-// the generated surface-milling clsf of the conversion benchmark, N lines (4,000,000 unless given) is converted through
-// MyDlg into a temporary _ncf folder, then drawn from the NC file on disk as PNG, SVG and PDF.
+// the generated surface-milling clsf of the conversion benchmark, N lines (4,000,000 unless given)
+// is converted through MyDlg into a temporary _ncf folder, then drawn from the NC file on disk as
+// PNG, SVG and PDF.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -12,10 +13,10 @@
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "bench/ClsfGenerator.h"
 #include "platform/FileServices.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
-#include "bench/ClsfGenerator.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
 
     std::string ncPath;
     Vec3 from;
+    plot::Extents expected;
     {
         ResetPeak();
         const auto start = Clock::now();
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
         }
         ncPath = dialog.m_ncWords[kNcOutputPath];
         from = dialog.m_from;
+        expected.Add(dialog.m_min);
+        expected.Add(dialog.m_max);
         std::printf("conversion: %.2f s, peak %.0f MiB, NC file %.1f MiB\n", Seconds(start),
                     PeakMiB(), std::filesystem::file_size(ncPath) / 1048576.0);
     }
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
         request.start = from;
         request.outputPath = (folder / name).string();
         request.titles = {"surface.cls", ncPath};
+        request.expected = expected;  // as pellowrin-convert gives them
         const double before = ResidentMiB();
         ResetPeak();
         const auto start = Clock::now();
@@ -108,10 +113,11 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "%s: %.2f s (target 3 s), peak %.0f MiB above the %.0f MiB before it, %zu moves "
-            "(%zu rapid, %zu arc), %zu pieces drawn, file %.1f MiB\n",
+            "(%zu rapid, %zu arc), %zu pieces drawn, file %.1f MiB%s\n",
             name, seconds, PeakMiB() - before, before, result.rapids + result.cuts + result.arcs,
             result.rapids, result.arcs, result.drawnPieces,
-            std::filesystem::file_size(request.outputPath) / 1048576.0);
+            std::filesystem::file_size(request.outputPath) / 1048576.0,
+            result.redrawn ? ", drawn twice" : "");
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

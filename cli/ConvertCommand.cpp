@@ -374,6 +374,11 @@ std::string DrawPlot(const std::string& output, const std::string& clsf, const M
     request.ncPath = dlg.m_ncWords[kNcOutputPath];
     request.start = dlg.m_from;
     request.outputPath = output;
+    // The result fields' extents: the clsf's points and the arcs' sides, all but the rounding.
+    plot::Extents expected;
+    expected.Add(dlg.m_min);
+    expected.Add(dlg.m_max);
+    request.expected = expected;
     // As the user named the clsf, and the NC file beside it.
     const std::filesystem::path ncShown = std::filesystem::path(clsf).parent_path() /
                                           kNcfFolderName /

@@ -1,8 +1,10 @@
 #include "plot/NcDecoder.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -106,9 +108,29 @@ void Extents::AddMove(const Move& move) {
     }
 }
 
+namespace {
+
+// What an address letter is to the decoder: an axis or centre word (its slot in the values),
+// G, or a word whose number is skipped.
+enum : std::int8_t { kSkip = -1, kG = -2 };
+constexpr std::array<std::int8_t, 26> kLetterSlots = [] {
+    std::array<std::int8_t, 26> slots{};
+    slots.fill(kSkip);
+    slots['X' - 'A'] = 0;
+    slots['Y' - 'A'] = 1;
+    slots['Z' - 'A'] = 2;
+    slots['I' - 'A'] = 3;
+    slots['J' - 'A'] = 4;
+    slots['K' - 'A'] = 5;
+    slots['G' - 'A'] = kG;
+    return slots;
+}();
+
+}  // namespace
+
 bool NcDecoder::Decode(std::string_view block, Move& move) {
-    Vec3 words, centre;
-    bool has[3] = {false, false, false};
+    double values[6] = {0, 0, 0, 0, 0, 0};  // X, Y, Z, I, J, K
+    unsigned present = 0;
     bool placeless = false;
     for (std::size_t at = 0; at < block.size();) {
         char letter = block[at];
@@ -127,40 +149,33 @@ bool NcDecoder::Decode(std::string_view block, Move& move) {
         double value = 0.0;
         if (!ReadValue(block, at, value))
             continue;
-        switch (letter) {
-            case 'G': {
-                const double code = value;
-                if (code == 0 || code == 1 || code == 2 || code == 3) {
-                    m_motion = static_cast<int>(code);
-                } else if (code == 17 || code == 18 || code == 19) {
-                    m_plane = static_cast<int>(code) - 17;
-                } else if (code == 90) {
-                    m_incremental = false;
-                } else if (code == 91) {
-                    m_incremental = true;
-                } else if (code == 4 || code == 10 || code == 28 || code == 30 || code == 53 ||
-                           code == 92) {
-                    // Dwell, settings, reference returns, machine or offset coordinates: their
-                    // axis words are no move from here to a known point.
-                    placeless = true;
-                }
-                break;
-            }
-            case 'X':
-            case 'Y':
-            case 'Z':
-                words[letter - 'X'] = value;
-                has[letter - 'X'] = true;
-                break;
-            case 'I':
-            case 'J':
-            case 'K':
-                centre[letter - 'I'] = value;
-                break;
-            default:
-                break;
+        const int slot = kLetterSlots[static_cast<std::size_t>(letter - 'A')];
+        if (slot >= 0) {
+            values[slot] = value;
+            present |= 1u << slot;
+            continue;
+        }
+        if (slot == kSkip)
+            continue;
+        const double code = value;
+        if (code == 0 || code == 1 || code == 2 || code == 3) {
+            m_motion = static_cast<int>(code);
+        } else if (code == 17 || code == 18 || code == 19) {
+            m_plane = static_cast<int>(code) - 17;
+        } else if (code == 90) {
+            m_incremental = false;
+        } else if (code == 91) {
+            m_incremental = true;
+        } else if (code == 4 || code == 10 || code == 28 || code == 30 || code == 53 ||
+                   code == 92) {
+            // Dwell, settings, reference returns, machine or offset coordinates: their axis
+            // words are no move from here to a known point.
+            placeless = true;
         }
     }
+    const bool has[3] = {(present & 1u) != 0, (present & 2u) != 0, (present & 4u) != 0};
+    const Vec3 words{{values[0], values[1], values[2]}};
+    const Vec3 centre{{values[3], values[4], values[5]}};
     if (placeless || m_motion < 0 || !(has[0] || has[1] || has[2]))
         return false;
 

@@ -8,11 +8,16 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 #include "plot/NcDecoder.h"
 
@@ -215,7 +220,8 @@ class Coverage {
         bool fresh = false;
         for (int i = 0; i <= steps; ++i) {
             const double t = steps == 0 ? 0.0 : static_cast<double>(i) / steps;
-            const long x = std::lround(ax + (bx - ax) * t), y = std::lround(ay + (by - ay) * t);
+            const long x = static_cast<long>(std::floor(ax + (bx - ax) * t + 0.5));
+            const long y = static_cast<long>(std::floor(ay + (by - ay) * t + 0.5));
             if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
                 fresh = true;  // outside the view: clipped, but never taken for hidden
                 continue;
@@ -236,11 +242,26 @@ class Coverage {
     std::vector<bool> m_cells;
 };
 
+// One step of drawing, worked out before cairo is called.
+constexpr std::uint8_t kCutLayer = 0, kArcLayer = 1, kRapidLayer = 2;
+struct Op {
+    enum Kind : std::uint8_t { Move, Line, Arc } kind;
+    std::uint8_t layer;
+    std::uint32_t arc;  // Arc: its index among the ArcOps
+    Pt p;               // the point moved or drawn to, the end of an arc
+};
+struct ArcOp {
+    cairo_matrix_t plane;  // from the arc's plane, centred, to the sheet
+    double radius, from, to;
+};
+
 // Draws the moves into one view. Consecutive straight cuts merge while every point they pass
 // stays within kTolerance of one straight piece (a wedge of directions seen from the piece's
 // start, so each point costs the same whatever came before), and a piece whose every pixel a
 // cut has inked already is left out; rapid moves are drawn one by one, never merged or
 // dropped; an arc too small to show its bend joins the straight cuts.
+// Add works out what to draw and may run on a thread of its own, one per view; Replay hands it
+// to cairo, on the thread that owns the surface.
 class ViewPen {
   public:
     ViewPen(cairo_surface_t* surface, double deviceScale, const View& view)
@@ -250,12 +271,43 @@ class ViewPen {
           m_rapid(surface, deviceScale, view.panel, kRapidColour, 0.7, true),
           m_coverage(view.panel) {}
 
+    // Hands what Add decided so far over to Replay, so that Add can go on with the next moves
+    // while Replay runs. What was sealed before must have been replayed.
+    void Seal() {
+        m_sealedOps.swap(m_ops);
+        m_sealedArcs.swap(m_arcs);
+        m_ops.clear();
+        m_arcs.clear();
+    }
+
+    // What was sealed, in order.
+    void Replay() {
+        for (const Op& op : m_sealedOps) {
+            Layer& layer = op.layer == kRapidLayer ? m_rapid
+                           : op.layer == kArcLayer ? m_arc
+                                                   : m_cut;
+            switch (op.kind) {
+                case Op::Move:
+                    layer.MoveTo(op.p);
+                    break;
+                case Op::Line:
+                    layer.LineTo(op.p);
+                    break;
+                case Op::Arc:
+                    ReplayArc(layer, m_sealedArcs[op.arc], op.p);
+                    break;
+            }
+        }
+        m_sealedOps.clear();
+        m_sealedArcs.clear();
+    }
+
     void Add(const Move& move) {
         switch (move.kind) {
             case MoveKind::Rapid:
                 EndChain();
-                m_rapid.MoveTo(m_view.Project(move.from));
-                m_rapid.LineTo(m_view.Project(move.to));
+                Record(kRapidLayer, Op::Move, m_view.Project(move.from));
+                Record(kRapidLayer, Op::Line, m_view.Project(move.to));
                 break;
             case MoveKind::Cut:
                 CutTo(move);
@@ -273,7 +325,10 @@ class ViewPen {
     }
 
     void Finish() {
+        Replay();  // what was sealed last, before the end of the last piece
         EndChain();
+        Seal();
+        Replay();
         m_cut.Flush();
         m_arc.Flush();
         m_rapid.Flush();
@@ -306,9 +361,9 @@ class ViewPen {
             return;
         }
         if (m_broken)
-            m_cut.MoveTo(from);
+            Record(kCutLayer, Op::Move, from);
         m_broken = false;
-        m_cut.LineTo(to);
+        Record(kCutLayer, Op::Line, to);
     }
 
     // The directions within kTolerance of a point at distance d along the unit vector u: u
@@ -373,7 +428,7 @@ class ViewPen {
         const bool helix = move.to[axes.normal] != move.from[axes.normal];
         const Pt start = m_view.Project(move.from);
         const Pt end = m_view.Project(move.to);
-        m_arc.MoveTo(start);
+        Record(kArcLayer, Op::Move, start);
         if (helix || std::fabs(det) < 1e-9 * m_view.scale * m_view.scale) {
             // Seen edge on (or climbing): points along the arc, close enough to be its shape.
             const double radius = m_view.scale * move.radius;
@@ -382,34 +437,45 @@ class ViewPen {
             const int count =
                 std::clamp(static_cast<int>(std::ceil(std::fabs(move.sweep) / step)), 1, 720);
             for (int k = 1; k < count; ++k) {
-                m_arc.LineTo(
-                    m_view.Project(ArcPoint(move, move.startAngle + move.sweep * k / count)));
+                Record(kArcLayer, Op::Line,
+                       m_view.Project(ArcPoint(move, move.startAngle + move.sweep * k / count)));
             }
-            m_arc.LineTo(end);
+            Record(kArcLayer, Op::Line, end);
             return;
         }
-        cairo_t* cr = m_arc.Context();
         const Pt centre = m_view.Project(move.center);
+        ArcOp arc;
+        cairo_matrix_init(&arc.plane, first.x, first.y, second.x, second.y, centre.x, centre.y);
+        arc.radius = move.radius;
+        arc.from = move.startAngle;
+        arc.to = move.startAngle + move.sweep;
+        m_ops.push_back({Op::Arc, kArcLayer, static_cast<std::uint32_t>(m_arcs.size()), end});
+        m_arcs.push_back(arc);
+    }
+
+    static void ReplayArc(Layer& layer, const ArcOp& arc, Pt end) {
+        cairo_t* cr = layer.Context();
         cairo_save(cr);
-        cairo_matrix_t plane;
-        cairo_matrix_init(&plane, first.x, first.y, second.x, second.y, centre.x, centre.y);
-        cairo_transform(cr, &plane);
-        const double to = move.startAngle + move.sweep;
-        if (move.sweep > 0)
-            cairo_arc(cr, 0, 0, move.radius, move.startAngle, to);
+        cairo_transform(cr, &arc.plane);
+        if (arc.to > arc.from)
+            cairo_arc(cr, 0, 0, arc.radius, arc.from, arc.to);
         else
-            cairo_arc_negative(cr, 0, 0, move.radius, move.startAngle, to);
+            cairo_arc_negative(cr, 0, 0, arc.radius, arc.from, arc.to);
         cairo_restore(cr);
         double x = 0, y = 0;
         cairo_get_current_point(cr, &x, &y);
         // An end point off the start's radius: the control closes the gap, so do we.
         if (std::hypot(x - end.x, y - end.y) > 0.01)
             cairo_line_to(cr, end.x, end.y);
-        m_arc.ArcAdded(end);
+        layer.ArcAdded(end);
     }
+
+    void Record(std::uint8_t layer, Op::Kind kind, Pt p) { m_ops.push_back({kind, layer, 0, p}); }
 
     const View& m_view;
     Layer m_cut, m_arc, m_rapid;
+    std::vector<Op> m_ops, m_sealedOps;
+    std::vector<ArcOp> m_arcs, m_sealedArcs;
     Coverage m_coverage;
     bool m_chain = false;
     bool m_wedge = false;
@@ -627,46 +693,71 @@ std::optional<PlotFormat> PlotFormatOf(std::string_view path) {
     return std::nullopt;
 }
 
-PlotResult DrawToolPath(const PlotRequest& request) {
-    PlotResult result;
-    const std::optional<PlotFormat> format = PlotFormatOf(request.outputPath);
-    if (!format) {
-        result.error = request.outputPath + ": 図の形式は .svg, .png, .pdf のどれかです";
-        return result;
+namespace {
+
+// Batches of moves passed from the reading thread to the drawing one: a fixed set of buffers,
+// each either free, full (waiting to be drawn) or in use.
+class BatchQueue {
+  public:
+    BatchQueue(std::size_t buffers, std::size_t capacity) : m_buffers(buffers) {
+        for (std::vector<Move>& buffer : m_buffers) {
+            buffer.reserve(capacity);
+            m_free.push_back(&buffer);
+        }
     }
 
-    // Before reading a big program: can the picture be written at all?
-    if (std::FILE* probe = std::fopen(request.outputPath.c_str(), "wb"); probe != nullptr) {
-        std::fclose(probe);
-    } else {
-        result.error = request.outputPath + ": " + std::strerror(errno);
-        return result;
+    std::vector<Move>* Free() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_free.empty(); });
+        std::vector<Move>* buffer = m_free.back();
+        m_free.pop_back();
+        buffer->clear();
+        return buffer;
+    }
+    // nullptr: the end.
+    void Full(std::vector<Move>* buffer) {
+        const std::lock_guard lock(m_mutex);
+        m_full.push_back(buffer);
+        m_changed.notify_all();
+    }
+    std::vector<Move>* NextFull() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_full.empty(); });
+        std::vector<Move>* buffer = m_full.front();
+        m_full.pop_front();
+        return buffer;
+    }
+    void Release(std::vector<Move>* buffer) {
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(buffer);
+        m_changed.notify_all();
     }
 
-    // First reading: the extents that every view is scaled to.
-    Extents extents;
-    extents.Add(request.start);
+  private:
+    std::vector<std::vector<Move>> m_buffers;
+    std::vector<std::vector<Move>*> m_free;
+    std::deque<std::vector<Move>*> m_full;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// One drawing of the sheet, every view scaled to scaleTo. What the reading of the NC file finds
+// goes into the rest; reachedBeyond: how far, in sheet units, the path reaches out of the box
+// it was scaled to (0 when it stays inside). false with the reason in error.
+struct Sheet {
+    Extents decoded;
     Counts counts;
     Vec3 end;
+    std::size_t pieces = 0;
+    double reachedBeyond = 0.0;
     std::string error;
-    if (!DecodeNcFile(
-            request.ncPath, request.start,
-            [&](const Move& move) {
-                extents.AddMove(move);
-                ++(move.kind == MoveKind::Rapid ? counts.rapids
-                   : move.kind == MoveKind::Cut ? counts.cuts
-                                                : counts.arcs);
-            },
-            end, error)) {
-        std::error_code ignored;
-        std::filesystem::remove(request.outputPath, ignored);
-        result.error = error;
-        return result;
-    }
+};
 
+bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& scaleTo,
+               Sheet& sheet) {
     Surface surface;
     double deviceScale = 1.0;
-    switch (*format) {
+    switch (format) {
         case PlotFormat::Svg:
             surface.reset(
                 cairo_svg_surface_create(request.outputPath.c_str(), kSheetWidth, kSheetHeight));
@@ -683,10 +774,8 @@ PlotResult DrawToolPath(const PlotRequest& request) {
             break;
     }
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        std::error_code ignored;
-        std::filesystem::remove(request.outputPath, ignored);
-        result.error = request.outputPath + ": " + CairoError(cairo_surface_status(surface.get()));
-        return result;
+        sheet.error = CairoError(cairo_surface_status(surface.get()));
+        return false;
     }
 
     cairo_t* cr = cairo_create(surface.get());
@@ -697,72 +786,179 @@ PlotResult DrawToolPath(const PlotRequest& request) {
     const double margin = 16, gap = 12;
     const double panelW = (868 - margin - gap) / 2, panelH = (kSheetHeight - 2 * margin - gap) / 2;
     std::array<View, 4> views;
+    double largestScale = 0.0;
     for (int i = 0; i < 4; ++i) {
         View& view = views[static_cast<std::size_t>(i)];
         view.spec = kViews[i];
         view.panel = {margin + (i % 2) * (panelW + gap), margin + (i / 2) * (panelH + gap), panelW,
                       panelH};
         view.area = {view.panel.x + 16, view.panel.y + 30, view.panel.w - 32, view.panel.h - 58};
-        view.Fit(extents);
+        view.Fit(scaleTo);
+        largestScale = std::max(largestScale, view.scale);
         DrawPanel(cr, view);
     }
 
-    // Second reading: the moves, into every view at once.
+    sheet.decoded = Extents();
+    sheet.decoded.Add(request.start);
+    sheet.counts = Counts();
     {
         std::vector<std::unique_ptr<ViewPen>> pens;
         for (const View& view : views)
             pens.push_back(std::make_unique<ViewPen>(surface.get(), deviceScale, view));
-        if (!DecodeNcFile(
+        // Three stages at once, each on its own threads: the NC file read into batches of
+        // moves; each view working out a batch; cairo drawing the batch before, on this thread
+        // alone. At most four batches exist, so memory does not grow with the program.
+        constexpr std::size_t kBatch = 1 << 15;
+        BatchQueue queue(4, kBatch);
+        Counts& counts = sheet.counts;
+        bool read = false;
+        std::thread reader([&] {
+            std::vector<Move>* batch = queue.Free();
+            read = DecodeNcFile(
                 request.ncPath, request.start,
                 [&](const Move& move) {
-                    for (auto& pen : pens)
-                        pen->Add(move);
+                    sheet.decoded.AddMove(move);
+                    ++(move.kind == MoveKind::Rapid ? counts.rapids
+                       : move.kind == MoveKind::Cut ? counts.cuts
+                                                    : counts.arcs);
+                    batch->push_back(move);
+                    if (batch->size() == kBatch) {
+                        queue.Full(batch);
+                        batch = queue.Free();
+                    }
                 },
-                end, error)) {
+                sheet.end, sheet.error);
+            queue.Full(batch);
+            queue.Full(nullptr);
+        });
+        std::vector<std::thread> workers;
+        std::vector<Move>* working = nullptr;
+        const auto settle = [&] {
+            for (std::thread& worker : workers)
+                worker.join();
+            workers.clear();
+            for (auto& pen : pens)
+                pen->Seal();
+            if (working != nullptr)
+                queue.Release(working);
+            working = nullptr;
+        };
+        while (std::vector<Move>* batch = queue.NextFull()) {
+            settle();
+            working = batch;
+            for (auto& pen : pens) {
+                workers.emplace_back([batch, pen = pen.get()] {
+                    for (const Move& move : *batch)
+                        pen->Add(move);
+                });
+            }
+            for (auto& pen : pens)
+                pen->Replay();
+        }
+        settle();
+        reader.join();
+        if (!read) {
             cairo_destroy(cr);
-            surface.reset();
-            std::error_code ignored;
-            std::filesystem::remove(request.outputPath, ignored);
-            result.error = error;
-            return result;
+            return false;
         }
         for (auto& pen : pens) {
             pen->Finish();
-            result.drawnPieces += pen->Pieces();
-            if (pen->Status() != CAIRO_STATUS_SUCCESS && error.empty())
-                error = CairoError(pen->Status());
+            sheet.pieces += pen->Pieces();
+            if (pen->Status() != CAIRO_STATUS_SUCCESS && sheet.error.empty())
+                sheet.error = CairoError(pen->Status());
         }
     }
+    for (int axis = kX; axis <= kZ; ++axis) {
+        const double beyond = std::max({0.0, sheet.decoded.max[axis] - scaleTo.max[axis],
+                                        scaleTo.min[axis] - sheet.decoded.min[axis]});
+        sheet.reachedBeyond = std::max(sheet.reachedBeyond, beyond * largestScale);
+    }
     for (const View& view : views) {
-        DrawMarkers(cr, view, request.start, end);
+        DrawMarkers(cr, view, request.start, sheet.end);
         DrawScaleBar(cr, view);
         DrawAxes(cr, view);
     }
-    DrawTextColumn(cr, request, counts);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS && error.empty())
-        error = CairoError(cairo_status(cr));
+    DrawTextColumn(cr, request, sheet.counts);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS && sheet.error.empty())
+        sheet.error = CairoError(cairo_status(cr));
     cairo_destroy(cr);
 
     cairo_status_t written = CAIRO_STATUS_SUCCESS;
-    if (*format == PlotFormat::Png) {
+    if (format == PlotFormat::Png) {
         cairo_surface_flush(surface.get());
         written = cairo_surface_write_to_png(surface.get(), request.outputPath.c_str());
     } else {
         cairo_surface_finish(surface.get());
         written = cairo_surface_status(surface.get());
     }
-    if (written != CAIRO_STATUS_SUCCESS && error.empty())
-        error = CairoError(written);
-    if (!error.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(request.outputPath, ignored);
-        result.error = request.outputPath + ": " + error;
+    if (written != CAIRO_STATUS_SUCCESS && sheet.error.empty())
+        sheet.error = CairoError(written);
+    return sheet.error.empty();
+}
+
+}  // namespace
+
+PlotResult DrawToolPath(const PlotRequest& request) {
+    PlotResult result;
+    const std::optional<PlotFormat> format = PlotFormatOf(request.outputPath);
+    if (!format) {
+        result.error = request.outputPath + ": 図の形式は .svg, .png, .pdf のどれかです";
         return result;
     }
+    // Before reading a big program: can the picture be written at all?
+    if (std::FILE* probe = std::fopen(request.outputPath.c_str(), "wb"); probe != nullptr) {
+        std::fclose(probe);
+    } else {
+        result.error = request.outputPath + ": " + std::strerror(errno);
+        return result;
+    }
+    const auto fail = [&](const std::string& why) {
+        std::error_code ignored;
+        std::filesystem::remove(request.outputPath, ignored);
+        result.error = request.outputPath + ": " + why;
+        return result;
+    };
+
+    // The views are scaled to the extents the caller expects, so that the program is read once;
+    // a path that reaches visibly beyond them is drawn again, scaled to its own extents.
+    Extents scaleTo;
+    if (request.expected) {
+        scaleTo = *request.expected;
+        scaleTo.Add(request.start);
+    } else {
+        std::string error;
+        Vec3 end;
+        scaleTo.Add(request.start);
+        if (!DecodeNcFile(
+                request.ncPath, request.start, [&](const Move& move) { scaleTo.AddMove(move); },
+                end, error)) {
+            std::error_code ignored;
+            std::filesystem::remove(request.outputPath, ignored);
+            result.error = error;
+            return result;
+        }
+    }
+    Sheet sheet;
+    bool drawn = DrawSheet(request, *format, scaleTo, sheet);
+    if (drawn && sheet.reachedBeyond > kTolerance) {
+        const Extents own = sheet.decoded;
+        drawn = DrawSheet(request, *format, own, sheet);
+        result.redrawn = true;
+    }
+    if (!drawn) {
+        if (sheet.error.find(request.ncPath) != std::string::npos) {
+            std::error_code ignored;
+            std::filesystem::remove(request.outputPath, ignored);
+            result.error = sheet.error;
+            return result;
+        }
+        return fail(sheet.error);
+    }
     result.ok = true;
-    result.rapids = counts.rapids;
-    result.cuts = counts.cuts;
-    result.arcs = counts.arcs;
+    result.rapids = sheet.counts.rapids;
+    result.cuts = sheet.counts.cuts;
+    result.arcs = sheet.counts.arcs;
+    result.drawnPieces = sheet.pieces;
     return result;
 }
 

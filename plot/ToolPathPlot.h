@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Vec3.h"
+#include "plot/NcDecoder.h"
 
 namespace pellowrin::plot {
 
@@ -30,6 +31,10 @@ struct PlotRequest {
     std::string outputPath;           // .svg, .png or .pdf
     std::vector<std::string> titles;  // lines above the fields, such as the file names
     std::vector<PlotText> fields;     // label and text of each result field
+    // The extents the path is expected to have (the run's own), so that the NC file is read
+    // once; without them it is read once more first. A path that reaches visibly beyond them
+    // is drawn again to its own extents.
+    std::optional<Extents> expected;
 };
 
 struct PlotResult {
@@ -38,6 +43,7 @@ struct PlotResult {
     std::size_t rapids = 0, cuts = 0, arcs = 0;
     // Line pieces and arcs put on the sheet, after merging what the sheet cannot show apart.
     std::size_t drawnPieces = 0;
+    bool redrawn = false;  // the expected extents were too small
 };
 
 PlotResult DrawToolPath(const PlotRequest& request);

@@ -16,6 +16,7 @@
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "bench/ClsfGenerator.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
 #include "tests/TempFolder.h"
@@ -274,6 +275,69 @@ TEST(ToolPathPlotTest, PdfOpensInAReaderAsOneSheet) {
     ASSERT_EQ(status, 0) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +1200 x 850 pts"))) << info;
+}
+
+// A program of many batches of moves: every rapid move is drawn in each of the four views,
+// and the legend's sample once.
+TEST(ToolPathPlotTest, EveryRapidOfABigProgramIsDrawn) {
+    Converted converted;
+    ConvertOnDisk(gen::GenerateClsf(120000, 3), converted);
+    ASSERT_TRUE(converted.ok);
+    const std::string output = converted.folder / "big.svg";
+    const PlotResult result = plot::DrawToolPath(Request(converted, output));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_GT(result.rapids + result.cuts + result.arcs, 100000u);
+    const std::string svg = ReadBytes(output);
+    std::size_t starts = 0;
+    for (std::size_t at = svg.find("stroke-dasharray"); at != std::string::npos;
+         at = svg.find("stroke-dasharray", at + 1)) {
+        const std::size_t begin = svg.find(" d=\"", at) + 4;
+        const std::size_t end = svg.find('"', begin);
+        starts += static_cast<std::size_t>(std::count(svg.begin() + static_cast<long>(begin),
+                                                      svg.begin() + static_cast<long>(end), 'M'));
+    }
+    EXPECT_EQ(starts, 4 * result.rapids + 1);
+}
+
+// The views are scaled to the extents the caller expects; a path beyond them is drawn again,
+// exactly as if none had been given.
+TEST(ToolPathPlotTest, PathBeyondTheExpectedExtentsIsDrawnToItsOwn) {
+    Converted converted;
+    ConvertOnDisk(kSmallProgram, converted);
+    ASSERT_TRUE(converted.ok);
+    const std::string unscaled = converted.folder / "unscaled.svg";
+    const PlotResult own = plot::DrawToolPath(Request(converted, unscaled));
+    ASSERT_TRUE(own.ok) << own.error;
+    EXPECT_FALSE(own.redrawn);
+
+    struct ExpectedCase {
+        const char* name;
+        Vec3 min, max;
+        bool redrawn;
+    };
+    const ExpectedCase cases[] = {
+        {"the run's extents", Vec3{{0, 0, 0}}, Vec3{{40, 20, 10}}, false},
+        {"within the rounding", Vec3{{0.0004, 0, 0}}, Vec3{{40, 20, 9.9996}}, false},
+        {"the cuts' end left out", Vec3{{0, 0, 0}}, Vec3{{30, 20, 10}}, true},
+        {"a point only", Vec3{{1, 1, 1}}, Vec3{{1, 1, 1}}, true},
+    };
+    for (const ExpectedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotRequest request = Request(converted, converted.folder / "expected.svg");
+        plot::Extents expected;
+        expected.Add(c.min);
+        expected.Add(c.max);
+        request.expected = expected;
+        const PlotResult result = plot::DrawToolPath(request);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.redrawn, c.redrawn);
+        if (c.redrawn) {
+            // cairo numbers its surfaces through the process.
+            const std::regex surfaceId("surface[0-9]+");
+            EXPECT_EQ(std::regex_replace(ReadBytes(request.outputPath), surfaceId, "surface"),
+                      std::regex_replace(ReadBytes(unscaled), surfaceId, "surface"));
+        }
+    }
 }
 
 TEST(ToolPathPlotTest, NoPictureWithoutItsFileOrProgram) {
