@@ -112,9 +112,9 @@ int main(int argc, char** argv) {
             continue;
         }
         std::printf(
-            "%s: %.2f s (target 3 s), peak %.0f MiB above the %.0f MiB before it, %zu moves "
+            "%s: %.2f s (target 3 s), peak %.0f MiB resident while drawing (%.0f MiB before), %zu moves "
             "(%zu rapid, %zu arc), %zu pieces drawn, file %.1f MiB%s\n",
-            name, seconds, PeakMiB() - before, before, result.rapids + result.cuts + result.arcs,
+            name, seconds, PeakMiB(), before, result.rapids + result.cuts + result.arcs,
             result.rapids, result.arcs, result.drawnPieces,
             std::filesystem::file_size(request.outputPath) / 1048576.0,
             result.redrawn ? ", drawn twice" : "");
