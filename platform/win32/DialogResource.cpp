@@ -50,15 +50,17 @@ DWORD DialogExStyle() {
 
 DWORD ControlStyle(res::ControlKind kind) {
     const DWORD child = WS_CHILD | WS_VISIBLE;
+    // Fields show paths and clsf words as they are: an "&" there is no mnemonic.
+    const DWORD field = child | SS_SUNKEN | SS_NOPREFIX;
     switch (kind) {
         case res::ControlKind::Label:
             return child | SS_RIGHT;
         case res::ControlKind::ValueField:
-            return child | SS_CENTER | SS_SUNKEN;
+            return field | SS_CENTER;
         case res::ControlKind::PathField:
-            return child | SS_RIGHT | SS_SUNKEN | SS_NOTIFY;
+            return field | SS_RIGHT | SS_NOTIFY;
         case res::ControlKind::StatusField:
-            return child | SS_LEFT | SS_SUNKEN | SS_NOTIFY;
+            return field | SS_LEFT | SS_NOTIFY;
         case res::ControlKind::PushButton:
             return child | WS_TABSTOP | BS_PUSHBUTTON;
         case res::ControlKind::DefaultButton:

@@ -18,8 +18,8 @@ namespace {
 constexpr const wchar_t* kAppName = L"Pellowrin";
 constexpr const char* kGuideMissing = "ユーザーガイド guide.html が見つかりません。";
 
-// Posted once the dialog's message loop runs, for the test hook that drives it.
-constexpr UINT kStartedMessage = WM_APP + 1;
+// A timer fires only when the queue is empty, as the dialog's loop is when it shows the window.
+constexpr UINT_PTR kStartedTimer = 1;
 
 // Windows' own limit of a path given with the long-path prefix.
 constexpr DWORD kLongestPath = 32768;
@@ -120,14 +120,12 @@ void DialogWindow::Attach(MyDlg& dialog) {
 
 INT_PTR DialogWindow::RunModal() {
     const std::vector<WORD> dialogTemplate = BuildDialogTemplate();
-    return DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-                                   reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                                   nullptr, &DialogWindow::DialogProc,
-                                   reinterpret_cast<LPARAM>(this));
+    return DialogBoxIndirectParamW(
+        GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+        nullptr, &DialogWindow::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+INT_PTR CALLBACK DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* window = reinterpret_cast<DialogWindow*>(lParam);
         SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
@@ -148,9 +146,14 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) 
             OnInitDialog();
             // The focus goes to the first tab stop, the browse button.
             return TRUE;
-        case kStartedMessage:
-            if (m_testHooks.started)
-                m_testHooks.started();
+        case WM_TIMER:
+            // Until the loop has shown the dialog, the timer fires again.
+            if (wParam != kStartedTimer || !IsWindowVisible(m_hwnd))
+                return FALSE;
+            KillTimer(m_hwnd, kStartedTimer);
+            // A copy: the call may set new hooks.
+            if (const auto started = m_testHooks.started)
+                started();
             return TRUE;
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -170,9 +173,9 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) 
 
 void DialogWindow::OnInitDialog() {
     if (m_dialog && m_dialog->m_hIcon)
-        SendMessageW(m_hwnd, WM_SETICON, ICON_BIG,
-                     reinterpret_cast<LPARAM>(static_cast<HICON>(const_cast<void*>(
-                         m_dialog->m_hIcon))));
+        SendMessageW(
+            m_hwnd, WM_SETICON, ICON_BIG,
+            reinterpret_cast<LPARAM>(static_cast<HICON>(const_cast<void*>(m_dialog->m_hIcon))));
     if (m_smallIcon)
         SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
     CentreOnWorkArea(m_hwnd);
@@ -186,7 +189,7 @@ void DialogWindow::OnInitDialog() {
             m_dialog->OnDropFile(*m_startFile);
     }
     if (m_testHooks.started)
-        PostMessageW(m_hwnd, kStartedMessage, 0, 0);
+        SetTimer(m_hwnd, kStartedTimer, 1, nullptr);
 }
 
 void DialogWindow::OnCommand(int id, int code) {
@@ -289,8 +292,7 @@ BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
     }
     // Keys and clicks made while the program was busy were meant for what the user saw then.
     DiscardQueuedInput();
-    const int result =
-        MessageBoxW(m_hwnd, Widen(DecodeForDisplay(text)).c_str(), kAppName, flags);
+    const int result = MessageBoxW(m_hwnd, Widen(DecodeForDisplay(text)).c_str(), kAppName, flags);
     if (style != BoxStyle::YesNoQuestion)
         return BoxAnswer::Ok;
     // A question closed without an answer counts as No: nothing is replaced or ended.

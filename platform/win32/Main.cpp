@@ -2,7 +2,7 @@
 // it closes, without a message loop of its own.
 
 #include <windows.h>
-
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
 

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Runs a Windows program of the window (the window tests, the screenshot driver) under wine in a
+# display of its own (xvfb-run), with a wine prefix of its own beside the program, made on first
+# use: the template's face "MS UI Gothic" is mapped to the IPA P Gothic face, and wine draws the
+# window frames itself, as there is no window manager. The program runs in the Japanese locale
+# when it exists. Arguments: the program, then its arguments. Set XVFB_SCREEN for the screen.
+set -eu
+exe=$1
+shift
+folder=$(cd "$(dirname "$exe")" && pwd)
+export WINEPREFIX=${PELLOWRIN_WINDOW_PREFIX:-$folder/wine-window}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+if locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+    export LC_ALL=ja_JP.UTF-8
+fi
+
+exec xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24} -nolisten tcp" sh -c '
+    exe=$1
+    shift
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i >/dev/null 2>&1
+        wine reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "MS UI Gothic" \
+            /d IPAPGothic /f >/dev/null 2>&1
+        wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
+        # A crash is reported on standard error, not in a dialog that nobody closes.
+        wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 \
+            /f >/dev/null 2>&1
+    fi
+    status=0
+    wine "$exe" "$@" || status=$?
+    # The prefix'"'"'s server ends on its own once the program is gone; the display must outlive it.
+    wineserver -w
+    exit $status
+' sh "$exe" "$@"
