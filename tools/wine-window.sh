@@ -3,7 +3,9 @@
 # display of its own (xvfb-run), with a wine prefix of its own beside the program, made on first
 # use: the template's face "MS UI Gothic" is mapped to the IPA P Gothic face, and wine draws the
 # window frames itself, as there is no window manager. The program runs in the Japanese locale
-# when it exists. Arguments: the program, then its arguments. Set XVFB_SCREEN for the screen.
+# when it exists. Arguments: the program, then its arguments. Set XVFB_SCREEN for the screen, and
+# SCREENSHOT to a PNG file to take the screen, trimmed to the window, SCREENSHOT_AFTER seconds
+# after the start (default 4).
 set -eu
 exe=$1
 shift
@@ -23,12 +25,23 @@ exec xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24} -nolisten tcp" sh -c 
         wine reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "MS UI Gothic" \
             /d IPAPGothic /f >/dev/null 2>&1
         wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
+        # The caption buttons are drawn with wine's Marlett face (package fonts-wine).
+        if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+            cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+        fi
         # A crash is reported on standard error, not in a dialog that nobody closes.
         wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 \
             /f >/dev/null 2>&1
     fi
     status=0
-    wine "$exe" "$@" || status=$?
+    if [ -n "${SCREENSHOT:-}" ]; then
+        wine "$exe" "$@" &
+        sleep "${SCREENSHOT_AFTER:-4}"
+        import -window root png:- | convert png:- -trim +repage "$SCREENSHOT"
+        wait $! || status=$?
+    else
+        wine "$exe" "$@" || status=$?
+    fi
     # The prefix'"'"'s server ends on its own once the program is gone; the display must outlive it.
     wineserver -w
     exit $status
