@@ -1,15 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "app/ArcStatus.h"
+#include "app/LineNumber.h"
 #include "app/Vec3.h"
-#include "convert/RunContext.h"
 #include "platform/Dialog.h"
 #include "resources/Resource.h"
 
 namespace pellowrin {
+
+struct NcBlock;     // ncout/NcBlock.h
+struct RunContext;  // convert/RunContext.h
 
 // How a conversion run ended; the window ignores it, the command-line driver reports it.
 enum class RunOutcome { Written, Error, Declined, FileError, NotStarted };
@@ -23,12 +29,12 @@ class MyDlg : public Dialog {
   public:
     explicit MyDlg(Host& host, FileServices& files = RealFileServices());
 
-    // ---- app/MyDlg.cpp: the dialog's life --------------------------------------------------
+    // ---- app/MyDlg.cpp: the dialog's life -----------------------------------------------------
     bool OnInitDialog();
     // The exit question; true when the user confirmed and the dialog is to close.
     bool OnCancel();
 
-    // ---- app/FileSelection.cpp: the clsf and the NC path -------------------------------------
+    // ---- app/FileSelection.cpp: the clsf and the NC path --------------------------------------
     void OnBrowse();
     // The steps of a confirmed choice: path field, output path. A dropped file goes here too.
     void SelectClsf(const std::string& path);
@@ -37,7 +43,7 @@ class MyDlg : public Dialog {
     void OnOpenClsf();
     void OnOpenNcFile();
 
-    // ---- convert/Run.cpp: the conversion run ---------------------------------------------------
+    // ---- convert/Run.cpp: the conversion run --------------------------------------------------
     RunOutcome OnOK();
 
     IconHandle m_hIcon = nullptr;
@@ -61,7 +67,7 @@ class MyDlg : public Dialog {
     StaticText m_maxCenterMoveText{*this, res::kMaxCenterMove};
     StaticText m_statusText{*this, res::kStatusLine};
 
-    // ---- settings and word tables (app/MyDlg.cpp, OnInitDialog) ---------------------------------
+    // ---- app/MyDlg.cpp, OnInitDialog: settings and word tables --------------------------------
     int m_showMaxLines = 0;
     int m_stmtCount = 0;
     int m_skipCount = 0;
@@ -74,66 +80,70 @@ class MyDlg : public Dialog {
     std::vector<std::string> m_stmtWords;
     std::vector<std::string> m_ncWords;
 
-    // ---- convert/Run.cpp ------------------------------------------------------------------------
-    std::vector<std::string> m_unusedWords;
+    // ---- convert/Run.cpp: what the run collects -----------------------------------------------
+    // The clsf text of the last run. The unused words are views into it, so it is kept until
+    // the next run starts.
+    std::string m_clsfText;
+    std::vector<std::string_view> m_unusedWords;
+    // The same words for finding one in constant time; m_unusedWords keeps their order.
+    std::unordered_set<std::string_view> m_unusedIndex;
     Step ReportRunError(const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 
-    // ---- convert/NumberReader.cpp
-    // -----------------------------------------------------------------
-    int m_cursor = 0;
+    // ---- convert/NumberReader.cpp: the numbers of a statement ---------------------------------
+    std::int64_t m_cursor = 0;  // 64-bit: a field may end beyond 2 GiB into a long line
     double m_value = 0.0;
     // True when the field at m_cursor is missing or invalid (m_value then unchanged).
     bool ReadNumber(std::string_view line, bool requirePoint);
 
-    // ---- convert/StartStatements.cpp, FeedCompensation.cpp, LinearMoves.cpp
-    // ---------------------------
+    // ---- convert/StartStatements.cpp, FeedCompensation.cpp, LinearMoves.cpp: statements ------
     Step HandleFrom(RunContext& ctx);
     Step HandleUsrseq(RunContext& ctx);
     Step HandleFedrat(RunContext& ctx);
     Step HandleCutcom(RunContext& ctx);
     Step HandleRapid(RunContext& ctx);
     Step HandleGoto(RunContext& ctx);
-    // A GOTO/ that moves: extents, the block of its kind, the F word.
+    // A GOTO/ that moves: extents, then the block of its kind.
     Step EmitGotoMove(RunContext& ctx, Vec3& delta);
-    // The G40, G41 or G42 waiting for the next cutting move, with G17 in front while no plane
-    // word has been written.
-    void EmitCompensationWord(RunContext& ctx);
 
-    // ---- convert/Circle.cpp
-    // ------------------------------------------------------------------------
-    int m_arcStatus = 0;
+    // ---- convert/Circle.cpp: the circle of the next arc ---------------------------------------
+    ArcStatus m_arcStatus = ArcStatus::Normal;
     Step HandleCircle(RunContext& ctx);
-    void CheckRDiff(double a, double b, int line);
-    void EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed);
+    void CheckRDiff(double a, double b, LineNumber line);
+    void EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed);
 
-    // ---- convert/ArcOutput.cpp
-    // --------------------------------------------------------------------- The arc branch of
-    // GOTO/: writes the arc's words or blocks; the handler's tail follows.
-    Step EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane);
+    // ---- convert/ArcOutput.cpp: the arc branch of GOTO/ ---------------------------------------
+    Step EmitArc(RunContext& ctx, Vec3& delta);
     void EmitCenterMoveLine(const Vec3& delta, int feed);
     // Radii above m_maxRadius: straight chords within m_chordTol of the circle.
     Step EmitChords(RunContext& ctx, double endAngle, double endOffPlane);
     void EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle);
 
-    // ---- ncout/NcFormat.cpp: the NC text and its modal state
-    // ---------------------------------------
+    // ---- ncout/NcFormat.cpp: the NC text and its modal state ----------------------------------
+    // Only the writer's operations below change the modal state; handlers describe a block
+    // (NcBlock) and the writer decides which words it carries.
     std::string m_ncText;
     int m_lastMotion = -1;
     int m_lastPlane = -1;
     int m_lastFeed = 0;
     double RoundDiff(double a, double b) const;
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
-    // Appends a motion word and makes it the modal one.
+    // The plane word in force (G17, G18, G19), or -1 before the first one of the run.
+    int ModalPlane() const;
+    // Appends a motion word and makes it the modal one; the first of a run brings G91.
     void EmitMotionWord(int word);
+    void EmitPlaneWord(int plane);
+    // G40, G41 or G42, with G17 in front while no plane word has been written.
+    void EmitCompensationWord(int word);
     // The X, Y and Z words of an increment, zero ones left out when dropZero.
     void EmitAxisWords(const Vec3& delta, bool dropZero);
-    void EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
-                         const std::string& fWord, const std::string& dWord);
+    void EmitFeedWord(int feed);
+    // One block of a GOTO/, its words chosen by the modal rules.
+    void EmitMotionBlock(const NcBlock& block);
+    // A whole G01 block with its F word, for the moves that arcs turn into; accounted as cutting.
     void EmitFeedMove(bool forceFeed, const Vec3& delta, int feed);
 
-    // ---- ncout/Statistics.cpp: the statistics record, position and circle
-    // ---------------------------
+    // ---- ncout/Statistics.cpp: the statistics record, position and circle ---------------------
     Vec3 m_min, m_max;
     double m_time = 0.0;
     double m_rapidDist = 0.0;
@@ -148,18 +158,21 @@ class MyDlg : public Dialog {
     double m_radius = 0.0;
     void ResetStatistics();
     void AccountMove(const Vec3& delta, double feed, bool cutting);
-    void ShowMaxLine(const std::string& label, int lineNo);
+    void ShowMaxLine(const std::string& label, LineNumber lineNo);
     void ShowStatistics();
 
-    // ---- ncout/NcFile.cpp
-    // ----------------------------------------------------------------------------
+    // ---- ncout/NcFile.cpp: the NC file --------------------------------------------------------
     RunOutcome SaveNcFile();
 
   protected:
     bool DoDataExchange(bool saveAndValidate) override;
 
   private:
+    // The line loop and the end-of-file check.
+    Step ConvertLines(RunContext& ctx);
     Step ProcessLine(RunContext& ctx);
+    // The run error of a conversion that ran out of memory, naming the line it had reached.
+    RunOutcome ReportOutOfMemory(const RunContext& ctx);
     Step Dispatch(RunContext& ctx);
     Step HandleLineStart(RunContext& ctx);
     const char* Stmt(int index) const {

@@ -1,14 +1,24 @@
 #include "cli/ConvertCommand.h"
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "cli/Json.h"
+#include "cli/Warnings.h"
 #include "platform/TextEncoding.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
@@ -17,6 +27,25 @@
 namespace pellowrin::cli {
 
 namespace {
+
+// The folder beside the clsf that receives the NC file; --mkdir makes this one and no other.
+const std::filesystem::path kNcfFolderName = "_ncf";
+
+// Text on the console, every line with the prefix in front (the clsf path when there are
+// several files, so that each line can be told apart and searched for).
+void WriteLines(std::ostream& err, const std::string& prefix, std::string_view text) {
+    if (prefix.empty()) {
+        err << text << '\n';
+        return;
+    }
+    while (true) {
+        const std::size_t lineFeed = text.find('\n');
+        err << prefix << text.substr(0, lineFeed) << '\n';
+        if (lineFeed == std::string_view::npos)
+            return;
+        text.remove_prefix(lineFeed + 1);
+    }
+}
 
 // The JSON names of the result fields.
 struct FieldKey {
@@ -110,8 +139,9 @@ class ProgressLine {
 // The scripted host answering as the options say, and echoing message boxes on the console.
 class ConsoleHost : public ScriptedHost {
   public:
-    ConsoleHost(const ConvertOptions& options, std::ostream& err, ProgressLine& progress)
-        : m_options(options), m_err(err), m_progress(progress) {}
+    ConsoleHost(const ConvertOptions& options, std::ostream& err, const Console& console,
+                ProgressLine& progress)
+        : m_options(options), m_err(err), m_console(console), m_progress(progress) {}
 
     BoxAnswer ShowMessage(const std::string& text, BoxStyle style) override {
         if (style == BoxStyle::YesNoQuestion) {
@@ -120,7 +150,8 @@ class ConsoleHost : public ScriptedHost {
         const BoxAnswer answer = ScriptedHost::ShowMessage(text, style);
         if (!m_options.json) {
             m_progress.Clear();
-            m_err << DecodeForDisplay(text) << '\n' << std::flush;
+            WriteLines(m_err, m_console.prefix, DecodeForDisplay(text));
+            m_err << std::flush;
         }
         return answer;
     }
@@ -128,77 +159,156 @@ class ConsoleHost : public ScriptedHost {
   private:
     const ConvertOptions& m_options;
     std::ostream& m_err;
+    const Console& m_console;
     ProgressLine& m_progress;
 };
 
-void WriteJsonString(std::ostream& out, std::string_view text) {
-    out << '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"') {
-            out << "\\\"";
-        } else if (c == '\\') {
-            out << "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out << escaped;
-        } else {
-            out << c;
-        }
-    }
-    out << '"';
-}
+// The real file services, seen through what the command line adds: a last look before the NC
+// file is put in place, and the _ncf folder made on request.
+class CommandFiles : public FileServices {
+  public:
+    // Called just before the NC file is written; a text refuses the write with that text.
+    using BeforeWrite = std::function<std::optional<std::string>()>;
 
-const char* OutcomeName(RunOutcome outcome) {
+    CommandFiles(FileServices& real, bool makeFolder) : m_real(real), m_makeFolder(makeFolder) {}
+
+    void SetBeforeWrite(BeforeWrite check) { m_beforeWrite = std::move(check); }
+    bool Refused() const { return m_refused; }
+
+    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+        return m_real.ReadTextFile(path, text);
+    }
+
+    bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
+
+    FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
+        if (m_beforeWrite) {
+            if (std::optional<std::string> refusal = m_beforeWrite()) {
+                m_refused = true;
+                return FileStatus::Error(std::move(*refusal));
+            }
+        }
+        if (m_makeFolder)
+            MakeNcfFolder(path);
+        return m_real.WriteTextFileSafely(path, text);
+    }
+
+  private:
+    // Only the NC path's own folder, and only when it is _ncf: never a folder above it. A
+    // failure is left to the write, which names it.
+    static void MakeNcfFolder(const std::string& ncPath) {
+        const std::filesystem::path folder = std::filesystem::path(ncPath).parent_path();
+        if (folder.filename() != kNcfFolderName)
+            return;
+        std::error_code error;
+        if (!std::filesystem::exists(folder, error))
+            std::filesystem::create_directory(folder, error);
+    }
+
+    FileServices& m_real;
+    bool m_makeFolder;
+    BeforeWrite m_beforeWrite;
+    bool m_refused = false;
+};
+
+// What became of one file, as the command line reports it.
+enum class Outcome { Written, Error, Declined, FileError, Refused };
+
+Outcome OutcomeOf(RunOutcome outcome, bool refused) {
+    if (refused)
+        return Outcome::Refused;
     switch (outcome) {
         case RunOutcome::Written:
-            return "written";
+            return Outcome::Written;
         case RunOutcome::Declined:
-            return "declined";
+            return Outcome::Declined;
         case RunOutcome::FileError:
-            return "file_error";
+            return Outcome::FileError;
         case RunOutcome::Error:
         case RunOutcome::NotStarted:
+            break;
+    }
+    return Outcome::Error;
+}
+
+const char* OutcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Written:
+            return "written";
+        case Outcome::Declined:
+            return "declined";
+        case Outcome::FileError:
+            return "file_error";
+        case Outcome::Refused:
+            return "refused";
+        case Outcome::Error:
             break;
     }
     return "error";
 }
 
-int ExitStatus(RunOutcome outcome) {
+int ExitStatus(Outcome outcome) {
     switch (outcome) {
-        case RunOutcome::Written:
+        case Outcome::Written:
             return kExitWritten;
-        case RunOutcome::Declined:
+        case Outcome::Declined:
             return kExitDeclined;
-        case RunOutcome::FileError:
+        case Outcome::FileError:
             return kExitFileError;
-        case RunOutcome::Error:
-        case RunOutcome::NotStarted:
+        case Outcome::Refused:
+            return kExitRefused;
+        case Outcome::Error:
             break;
     }
     return kExitRunError;
 }
 
-bool ReachedEnd(RunOutcome outcome) {
-    return outcome == RunOutcome::Written || outcome == RunOutcome::Declined ||
-           outcome == RunOutcome::FileError;
-}
+// The status line of a refused run; the dialog itself never refuses, so the text is ours.
+constexpr const char* kRefusedStatus = "ncf 警告エラー";
 
-void WriteJson(std::ostream& out, RunOutcome outcome, const ScriptedHost& host, const MyDlg& dlg) {
-    out << "{\"outcome\":";
-    WriteJsonString(out, OutcomeName(outcome));
-    out << ",\"messages\":[";
+template <typename Items, typename WriteItem>
+void WriteJsonArray(std::ostream& out, const Items& items, WriteItem write) {
+    out << '[';
     const char* separator = "";
-    for (const auto& message : host.Messages()) {
+    for (const auto& item : items) {
         out << separator;
-        WriteJsonString(out, DecodeForDisplay(message.text));
+        write(item);
         separator = ",";
     }
-    out << "],\"status\":";
-    WriteJsonString(out, DecodeListForDisplay(host.GetControlText(res::kStatusLine)));
+    out << ']';
+}
+
+struct FileReport {
+    const std::string& clsf;
+    Outcome outcome;
+    const ScriptedHost& host;
+    const MyDlg& dlg;
+    const std::vector<Warning>& warnings;
+};
+
+void WriteJson(std::ostream& out, const FileReport& report) {
+    const ScriptedHost& host = report.host;
+    const std::string status = host.GetControlText(res::kStatusLine);
+    out << "{\"clsf\":";
+    WriteJsonString(out, DecodeForDisplay(report.clsf));
+    out << ",\"outcome\":";
+    WriteJsonString(out, OutcomeName(report.outcome));
+    if (report.outcome == Outcome::Error) {
+        out << ",\"line\":";
+        if (const auto line = LineOfStatus(status)) {
+            out << *line;
+        } else {
+            out << "null";
+        }
+    }
+    out << ",\"messages\":";
+    WriteJsonArray(out, host.Messages(), [&](const ScriptedHost::Message& message) {
+        WriteJsonString(out, DecodeForDisplay(message.text));
+    });
+    out << ",\"status\":";
+    WriteJsonString(out, DecodeListForDisplay(status));
     out << ",\"stats\":{";
-    separator = "";
+    const char* separator = "";
     for (const ResultField& field : ResultFields()) {
         out << separator;
         WriteJsonString(out, KeyOf(field.controlId));
@@ -206,112 +316,188 @@ void WriteJson(std::ostream& out, RunOutcome outcome, const ScriptedHost& host, 
         WriteJsonString(out, DecodeForDisplay(host.GetControlText(field.controlId)));
         separator = ",";
     }
-    out << "},\"unused\":[";
-    separator = "";
-    for (const std::string& word : dlg.m_unusedWords) {
-        out << separator;
-        WriteJsonString(out, DecodeForDisplay(word));
-        separator = ",";
-    }
-    out << "],\"ncf\":";
-    WriteJsonString(out, DecodeForDisplay(dlg.m_ncWords[kNcOutputPath]));
+    out << "},\"unused\":";
+    WriteJsonArray(out, report.dlg.m_unusedWords,
+                   [&](std::string_view word) { WriteJsonString(out, DecodeForDisplay(word)); });
+    out << ",\"ncf\":";
+    WriteJsonString(out, DecodeForDisplay(report.dlg.m_ncWords[kNcOutputPath]));
+    out << ",\"warnings\":";
+    WriteJsonArray(out, report.warnings, [&](const Warning& warning) {
+        out << "{\"code\":";
+        WriteJsonString(out, warning.code);
+        out << ",\"text\":";
+        WriteJsonString(out, warning.text);
+        out << '}';
+    });
     out << "}\n";
 }
 
-void WriteFields(std::ostream& out, const ScriptedHost& host) {
+void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host) {
     for (const ResultField& field : ResultFields()) {
-        out << field.label << ' ' << DecodeForDisplay(host.GetControlText(field.controlId)) << '\n';
+        out << prefix << field.label << ' '
+            << DecodeForDisplay(host.GetControlText(field.controlId)) << '\n';
     }
-    out << LabelBefore(res::kStatusLine) << ' '
+    out << prefix << LabelBefore(res::kStatusLine) << ' '
         << DecodeListForDisplay(host.GetControlText(res::kStatusLine)) << '\n';
 }
 
-// The chooser of the window returns a full path; so does ours.
+// The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow
+// std::filesystem string would be in the ANSI code page on Windows.
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
+    const std::filesystem::path full =
+        std::filesystem::absolute(std::u8string(path.begin(), path.end()), error);
+    if (error)
+        return path;
+    const std::u8string text = full.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The NC path that the dialog derives from a clsf, without converting anything.
+std::string NcPathOf(const std::string& clsf) {
+    ScriptedHost host;
+    MyDlg dlg(host, RealFileServices());
+    dlg.OnInitDialog();
+    dlg.SelectClsf(FullPath(clsf));
+    return std::filesystem::path(dlg.m_ncWords[kNcOutputPath]).lexically_normal().string();
 }
 
 }  // namespace
 
-const char* UsageText() {
-    return "使い方: pellowrin-convert [--overwrite] [--show-max-lines] [--json] CLSF\n"
-           "       pellowrin-convert --help\n"
-           "\n"
-           "CLSF を NC プログラムに変換し、CLSF と同じフォルダーの _ncf フォルダーに\n"
-           "拡張子 ncf で保存します（_ncf フォルダーは作成しません）。\n"
-           "\n"
-           "  --overwrite       既存の ncf を上書きします（無ければ上書きしません）\n"
-           "  --show-max-lines  「最大行表示」をオンにします\n"
-           "  --json            結果を JSON で標準出力に出します\n"
-           "  --help            この説明を表示します\n"
-           "\n"
-           "終了ステータス: 0 作成, 1 変換エラー, 2 ncf 保存エラー, 3 上書きせず, 64 "
-           "使い方の誤り\n";
+std::optional<long long> LineOfStatus(const std::string& status) {
+    // Every status text that names a line begins " <line>行".
+    const std::string_view marker = "行";
+    if (status.size() < 2 || status[0] != ' ')
+        return std::nullopt;
+    long long line = 0;
+    const char* begin = status.data() + 1;
+    const char* end = status.data() + status.size();
+    const auto [stop, ec] = std::from_chars(begin, end, line);
+    if (ec != std::errc() || stop == begin ||
+        !std::string_view(stop, static_cast<std::size_t>(end - stop)).starts_with(marker)) {
+        return std::nullopt;
+    }
+    return line;
 }
 
-Parsed ParseArguments(int argc, const char* const* argv, ConvertOptions& options,
-                      std::string& error) {
-    bool haveClsf = false;
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "--help")
-                return Parsed::Help;
-            if (arg == "--overwrite") {
-                options.overwrite = true;
-            } else if (arg == "--show-max-lines") {
-                options.showMaxLines = true;
-            } else if (arg == "--json") {
-                options.json = true;
-            } else if (arg == "--") {
-                optionsEnded = true;
-            } else {
-                error = "不明なオプション: " + std::string(arg);
-                return Parsed::Usage;
-            }
-            continue;
-        }
-        if (haveClsf) {
-            error = "CLSF は一つだけ指定してください";
-            return Parsed::Usage;
-        }
-        options.clsf = std::string(arg);
-        haveClsf = true;
-    }
-    if (!haveClsf) {
-        error = "CLSF が指定されていません";
-        return Parsed::Usage;
-    }
-    return Parsed::Run;
-}
-
-int RunConversion(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                  bool progressOnErr) {
-    ProgressLine progress(err, progressOnErr);
-    ConsoleHost host(options, err, progress);
+int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
+                std::ostream& err, const Console& console) {
+    const std::string clsfPath = FullPath(clsf);
+    ProgressLine progress(err, console.progressOnErr);
+    ConsoleHost host(options, err, console, progress);
     host.SetTextObserver([&progress](int controlId, const std::string& text) {
         if (controlId == res::kStatusLine)
             progress.Show(text);
     });
+    CommandFiles files(RealFileServices(), options.mkdir);
+    MyDlg dlg(host, files);
 
-    MyDlg dlg(host, RealFileServices());
+    // Judged when the run has reached the end of the clsf and is about to write, so that
+    // --strict can keep an existing NC file as it was.
+    std::vector<Warning> warnings;
+    files.SetBeforeWrite([&]() -> std::optional<std::string> {
+        const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
+        // The clsf text as the run read it: the warnings are judged on those bytes, never on
+        // a second reading.
+        warnings = FindWarnings(dlg.m_clsfText, dlg.m_unusedWords, moves);
+        if (!options.strict || warnings.empty())
+            return std::nullopt;
+        std::string refusal;
+        for (const Warning& warning : warnings)
+            refusal += (refusal.empty() ? "" : "\n") + warning.text;
+        return refusal;
+    });
+
     dlg.OnInitDialog();
-    host.SetChooserResult(FullPath(options.clsf));
+    host.SetChooserResult(clsfPath);
     dlg.OnBrowse();
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
-    const RunOutcome outcome = dlg.OnOK();
+    const RunOutcome runOutcome = dlg.OnOK();
+    const Outcome outcome = OutcomeOf(runOutcome, files.Refused());
     progress.Clear();
+    if (outcome == Outcome::Refused)
+        host.SetControlText(res::kStatusLine, kRefusedStatus);
+    // A warning is about a program that was written, or that --strict kept from being written.
+    if (outcome != Outcome::Written && outcome != Outcome::Refused)
+        warnings.clear();
 
     if (options.json) {
-        WriteJson(out, outcome, host, dlg);
-    } else if (ReachedEnd(outcome)) {
-        WriteFields(out, host);
+        WriteJson(out, {clsf, outcome, host, dlg, warnings});
+    } else {
+        if (outcome == Outcome::Written) {
+            for (const Warning& warning : warnings) {
+                WriteLines(err, console.prefix,
+                           "警告: " + warning.text + " [" + warning.code + "]");
+            }
+        }
+        if (outcome != Outcome::Error)
+            WriteFields(out, console.prefix, host);
     }
     out.flush();
+    err.flush();
     return ExitStatus(outcome);
+}
+
+int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
+    const std::vector<std::string>& clsfs = options.clsfs;
+    if (clsfs.size() == 1)
+        return ConvertFile(options, clsfs.front(), out, err, {"", errIsTerminal});
+
+    // Files with the same NC path (part.cls and part.clsf, or one file named twice) form a
+    // chain that one thread converts in the order of the arguments, so each sees the NC file
+    // as the one before it left it, as one call per file would.
+    std::vector<std::vector<std::size_t>> chains;
+    std::map<std::string, std::size_t> chainOfPath;
+    for (std::size_t i = 0; i < clsfs.size(); ++i) {
+        const auto [at, added] = chainOfPath.try_emplace(NcPathOf(clsfs[i]), chains.size());
+        if (added)
+            chains.emplace_back();
+        chains[at->second].push_back(i);
+    }
+
+    struct Result {
+        std::ostringstream out, err;
+        int status = kExitRunError;
+        bool done = false;
+    };
+    std::vector<Result> results(clsfs.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> nextChain{0};
+
+    const auto work = [&]() {
+        for (std::size_t c = nextChain++; c < chains.size(); c = nextChain++) {
+            for (const std::size_t i : chains[c]) {
+                Result& result = results[i];
+                result.status = ConvertFile(options, clsfs[i], result.out, result.err,
+                                            {clsfs[i] + ": ", false});
+                const std::lock_guard lock(mutex);
+                result.done = true;
+                finished.notify_all();
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads =
+        std::min(chains.size(), options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+
+    // Each file's output as soon as it and every file before it are done.
+    int highest = kExitWritten;
+    for (Result& result : results) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&result] { return result.done; });
+        lock.unlock();
+        err << result.err.str() << std::flush;
+        out << result.out.str() << std::flush;
+        highest = std::max(highest, result.status);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    return highest;
 }
 
 }  // namespace pellowrin::cli

@@ -1,36 +1,32 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
+
+#include "cli/Options.h"
 
 namespace pellowrin::cli {
 
-// Exit statuses of pellowrin-convert.
-inline constexpr int kExitWritten = 0;
-inline constexpr int kExitRunError = 1;
-inline constexpr int kExitFileError = 2;
-inline constexpr int kExitDeclined = 3;
-inline constexpr int kExitUsage = 64;
-
-struct ConvertOptions {
-    bool overwrite = false;
-    bool showMaxLines = false;
-    bool json = false;
-    std::string clsf;
+// How the console shows one file's run.
+struct Console {
+    std::string prefix;          // put before every line of text, "" for a single file
+    bool progressOnErr = false;  // show the status line's progress in place on err (a terminal)
 };
 
-enum class Parsed { Run, Help, Usage };
-
-// Reads the arguments after the program name. On Usage, error says what was wrong.
-Parsed ParseArguments(int argc, const char* const* argv, ConvertOptions& options,
-                      std::string& error);
-
-const char* UsageText();
-
 // One conversion as a user of the dialog makes it: choose the clsf with the browse button, set
-// the check box, press the create button once. progressOnErr: show the status line's progress
-// in place on err (a terminal). Returns the exit status.
-int RunConversion(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                  bool progressOnErr);
+// the check box, press the create button once; then the warnings about what was written.
+// Returns the exit status.
+int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
+                std::ostream& err, const Console& console);
+
+// Every clsf of the options, each converted as if alone, side by side on options.jobs threads;
+// the output of each file is shown whole and in the order of the arguments. Returns the highest
+// exit status.
+int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal);
+
+// The line that an error's status text names (" 12行 ..."), nullopt when it names none.
+std::optional<long long> LineOfStatus(const std::string& status);
 
 }  // namespace pellowrin::cli

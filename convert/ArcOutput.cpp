@@ -4,6 +4,8 @@
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "convert/ArcPlanes.h"
+#include "convert/RunContext.h"
+#include "ncout/NcBlock.h"
 
 namespace pellowrin {
 
@@ -30,8 +32,8 @@ constexpr AxisCrossing kAxisCrossings[] = {
 
 }  // namespace
 
-Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane) {
-    const int line = ctx.lineNo;
+Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta) {
+    const LineNumber line = ctx.lineNo;
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
     ++m_arcCount;
 
@@ -40,7 +42,7 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane) {
         end[axis] = RoundDiff(m_pos[axis] + delta[axis], m_center[axis]);
     }
 
-    if (m_arcStatus >= 4) {
+    if (m_arcStatus == ArcStatus::CenterMove) {
         EmitCenterMoveLine(delta, ctx.feedRate);
         return Step::Continue;
     }
@@ -50,12 +52,13 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane) {
             return ReportRunError(msg::Format(msg::kEndOnCenter, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kEndPointStatus, line, circle));
         }
-        m_arcStatus = 4;
+        m_arcStatus = ArcStatus::CenterMove;
         EmitCenterMoveLine(delta, ctx.feedRate);
         if (m_showMaxLines)
             ShowMaxLine(msg::kLabelCenterMove, line);
         return Step::Continue;
     }
+    double endOffPlane = 0.0;
     if (end[plane.normal] != 0.0) {
         // The arc stays in its plane; the move along the normal follows it.
         endOffPlane = end[plane.normal];
@@ -73,6 +76,8 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta, double& endOffPlane) {
     if (m_radius > m_maxRadius)
         return EmitChords(ctx, endAngle, endOffPlane);
     EmitArcBlock(ctx, delta, endAngle);
+    if (IsOffPlane(m_arcStatus))
+        EmitOffPlaneMove(endOffPlane, line, ctx.feedRate, true);
     return Step::Continue;
 }
 
@@ -118,22 +123,22 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
         if (!chord.IsZero())
             EmitFeedMove(true, chord, ctx.feedRate);
     }
-    if (m_arcStatus > 0)
+    if (IsOffPlane(m_arcStatus))
         EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
     ++m_lineConvCount;
-    m_arcStatus = 5;
+    m_arcStatus = ArcStatus::Chords;
     return Step::Continue;
 }
 
 void MyDlg::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
-    const int motion = ctx.arcAxisNegative ? kNcG03 : kNcG02;
-    if (m_lastMotion != motion)
-        EmitMotionWord(motion);
-    if (m_lastPlane != ctx.arcPlane) {
-        m_lastPlane = ctx.arcPlane;
-        m_ncText += NcWord(ctx.arcPlane);
-    }
+    NcBlock block;
+    block.motion = ctx.arcAxisNegative ? kNcG03 : kNcG02;
+    block.plane = ctx.arcPlane;
+    block.delta = delta;
+    block.ijkWords = ctx.ijkWords;
+    block.feed = ctx.feedRate;
+    EmitMotionBlock(block);
     for (int axis = kX; axis <= kZ; ++axis)
         m_pos[axis] += delta[axis];
 

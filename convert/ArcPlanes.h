@@ -3,6 +3,7 @@
 #include <array>
 #include <numbers>
 
+#include "app/ArcStatus.h"
 #include "app/Vec3.h"
 #include "app/Words.h"
 
@@ -13,14 +14,14 @@ struct ArcPlane {
     int planeWord;  // G17, G18 or G19
     int first, second, normal;
     std::array<int, 2> centreWordAxes;  // the I/J/K words of its arc blocks, in order
-    int offPlaneStatus;                 // arc status of a move along the normal
+    ArcStatus offPlaneStatus;           // the move along the normal
 };
 
 // Tried in this order against the circle axis.
 inline constexpr std::array<ArcPlane, 3> kArcPlanes{{
-    {kNcG17, kX, kY, kZ, {kX, kY}, 3},
-    {kNcG18, kZ, kX, kY, {kX, kZ}, 2},
-    {kNcG19, kY, kZ, kX, {kY, kZ}, 1},
+    {kNcG17, kX, kY, kZ, {kX, kY}, ArcStatus::MoveAlongZ},
+    {kNcG18, kZ, kX, kY, {kX, kZ}, ArcStatus::MoveAlongY},
+    {kNcG19, kY, kZ, kX, {kY, kZ}, ArcStatus::MoveAlongX},
 }};
 
 inline const ArcPlane& PlaneOfWord(int planeWord) {

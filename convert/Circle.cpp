@@ -4,6 +4,7 @@
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "convert/ArcPlanes.h"
+#include "convert/RunContext.h"
 
 namespace pellowrin {
 
@@ -20,10 +21,22 @@ const ArcPlane* FindPlane(const Vec3& axis) {
     return nullptr;
 }
 
+// The axis along which an off-plane status moves the tool.
+int AxisOfMove(ArcStatus status) {
+    switch (status) {
+        case ArcStatus::MoveAlongX:
+            return kX;
+        case ArcStatus::MoveAlongY:
+            return kY;
+        default:
+            return kZ;
+    }
+}
+
 }  // namespace
 
 Step MyDlg::HandleCircle(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* circle = Stmt(kStmtCircle);
     if (ctx.seqState != kSeqGoto) {
         return ReportRunError(msg::Format(msg::kBeforeIsNot, line, circle, Stmt(kStmtGoto)),
@@ -77,7 +90,7 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
                                   msg::Format(msg::kStartPointStatus, line, circle));
         }
         // The start lies on the centre: the next GOTO/ becomes one straight move.
-        m_arcStatus = 4;
+        m_arcStatus = ArcStatus::CenterMove;
         if (m_showMaxLines)
             ShowMaxLine(msg::kLabelCenterMove, line);
         ctx.seqState = kSeqCircle;
@@ -106,7 +119,7 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     return Step::Continue;
 }
 
-void MyDlg::CheckRDiff(double a, double b, int line) {
+void MyDlg::CheckRDiff(double a, double b, LineNumber line) {
     const double difference = std::fabs(std::sqrt(a * a + b * b) - m_radius);
     if (difference > m_maxRDiff) {
         m_maxRDiff = difference;
@@ -115,16 +128,16 @@ void MyDlg::CheckRDiff(double a, double b, int line) {
     }
 }
 
-void MyDlg::EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed) {
+void MyDlg::EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed) {
     Vec3 move;
-    move[m_arcStatus < 2 ? kX : (m_arcStatus == 2 ? kY : kZ)] = offset;
+    move[AxisOfMove(m_arcStatus)] = offset;
     EmitFeedMove(forceFeed, move, feed);
     if (std::fabs(offset) > m_maxOffPlane)
         m_maxOffPlane = std::fabs(offset);
     if (m_showMaxLines)
         ShowMaxLine(msg::kLabelOffPlane, line);
     ++m_offPlaneCount;
-    m_arcStatus = 0;
+    m_arcStatus = ArcStatus::Normal;
 }
 
 }  // namespace pellowrin

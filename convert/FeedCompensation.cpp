@@ -1,6 +1,7 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "convert/RunContext.h"
 #include "convert/Truncate.h"
 
 namespace pellowrin {
@@ -12,7 +13,7 @@ constexpr int kLowestFeed = 10;
 }  // namespace
 
 Step MyDlg::HandleFedrat(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* fedrat = Stmt(kStmtFedrat);
     if (ctx.seqState != kSeqGoto) {
         return ReportRunError(msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
@@ -34,7 +35,7 @@ Step MyDlg::HandleFedrat(RunContext& ctx) {
 }
 
 Step MyDlg::HandleCutcom(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* cutcom = Stmt(kStmtCutcom);
     if (ctx.pendingCompWord != -1) {
         return ReportRunError(msg::Format(msg::kBeforeIs, line, cutcom, cutcom),
@@ -71,10 +72,10 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
         return Step::Continue;
     }
 
-    if (m_lastPlane > kNcG17) {
-        return ReportRunError(
-            msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(m_lastPlane).c_str()),
-            msg::Format(msg::kErrorStatus, line, cutcom));
+    // Compensation works in the XY plane only.
+    if (const int plane = ModalPlane(); plane > kNcG17) {
+        return ReportRunError(msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(plane).c_str()),
+                              msg::Format(msg::kErrorStatus, line, cutcom));
     }
     if (ctx.compDNumber > -1) {
         return ReportRunError(

@@ -1,11 +1,29 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "convert/RunContext.h"
+#include "ncout/NcBlock.h"
 
 namespace pellowrin {
 
+namespace {
+
+// The G40, G41 or G42 of the last CUTCOM/ goes with the first cutting move that moves; a
+// rapid move never carries it.
+void TakePendingCompensation(RunContext& ctx, NcBlock& block) {
+    if (ctx.pendingCompWord < 0)
+        return;
+    block.compWord = ctx.pendingCompWord;
+    block.dNumber = ctx.compDNumber;
+    if (ctx.pendingCompWord == kNcG40)
+        ctx.compDNumber = -1;
+    ctx.pendingCompWord = -1;
+}
+
+}  // namespace
+
 Step MyDlg::HandleRapid(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* rapid = Stmt(kStmtRapid);
     if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
         return ReportRunError(msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
@@ -26,7 +44,7 @@ Step MyDlg::HandleRapid(RunContext& ctx) {
 }
 
 Step MyDlg::HandleGoto(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* gotoWord = Stmt(kStmtGoto);
     if (ctx.seqState < kSeqRapid) {
         return ReportRunError(msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),
@@ -66,7 +84,7 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
 
     ctx.ijkWords.clear();
     ctx.seqState = kSeqGoto;
-    m_arcStatus = 0;
+    m_arcStatus = ArcStatus::Normal;
     ctx.noStatement = false;
     return Step::Continue;
 }
@@ -78,55 +96,22 @@ Step MyDlg::EmitGotoMove(RunContext& ctx, Vec3& delta) {
         if (m_target[axis] > m_max[axis])
             m_max[axis] = m_target[axis];
     }
-    ctx.fWord.clear();
-    ctx.dWord.clear();
-    const bool rapid = ctx.seqState == kSeqRapid;
-    bool dropZero = true;
-    double endOffPlane = 0.0;
+    if (ctx.seqState == kSeqCircle)
+        return EmitArc(ctx, delta);
 
-    if (rapid) {
-        // The first block of a run states every axis, zeros included.
-        if (m_lastMotion < kNcG00)
-            dropZero = false;
-        if (m_lastMotion != kNcG00)
-            EmitMotionWord(kNcG00);
+    NcBlock block;
+    block.delta = delta;
+    if (ctx.seqState == kSeqRapid) {
+        block.motion = kNcG00;
         AccountMove(delta, m_rapidFeed, false);
-    } else if (ctx.seqState == kSeqGoto) {
-        if (m_lastMotion != kNcG01)
-            EmitMotionWord(kNcG01);
+    } else {
+        block.motion = kNcG01;
+        block.feed = ctx.feedRate;
         AccountMove(delta, ctx.feedRate, true);
-        EmitCompensationWord(ctx);
-    } else if (EmitArc(ctx, delta, endOffPlane) == Step::Stop) {
-        return Step::Stop;
+        TakePendingCompensation(ctx, block);
     }
-
-    if (!rapid && m_lastFeed != ctx.feedRate) {
-        m_lastFeed = ctx.feedRate;
-        ctx.fWord = NcWord(kNcF) + std::to_string(ctx.feedRate);
-    }
-    // Centre moves and chords have written their own blocks.
-    if (m_arcStatus < 4) {
-        EmitMotionBlock(delta, dropZero, ctx.ijkWords, ctx.fWord, ctx.dWord);
-        if (m_arcStatus > 0)
-            EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
-    }
+    EmitMotionBlock(block);
     return Step::Continue;
-}
-
-void MyDlg::EmitCompensationWord(RunContext& ctx) {
-    if (ctx.pendingCompWord < 0)
-        return;
-    if (m_lastPlane < 0) {
-        m_lastPlane = kNcG17;
-        m_ncText += NcWord(kNcG17);
-    }
-    m_ncText += NcWord(ctx.pendingCompWord);
-    if (ctx.pendingCompWord == kNcG40) {
-        ctx.compDNumber = -1;
-    } else if (ctx.compDNumber > -1) {
-        ctx.dWord = NcWord(kNcD) + std::to_string(ctx.compDNumber);
-    }
-    ctx.pendingCompWord = -1;
 }
 
 }  // namespace pellowrin

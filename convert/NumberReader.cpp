@@ -25,8 +25,8 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
         return true;
 
     const std::string_view field = line.substr(start, end - start);
-    m_cursor = static_cast<int>(comma == std::string_view::npos ? line.size() + 1
-                                                                : comma + separator.size());
+    m_cursor = static_cast<std::int64_t>(
+        comma == std::string_view::npos ? line.size() + 1 : comma + separator.size());
 
     int points = 0;
     for (std::size_t i = 0; i < field.size(); ++i) {

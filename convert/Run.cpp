@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "convert/RunContext.h"
 
 namespace pellowrin {
 
@@ -16,6 +18,9 @@ constexpr int kProgressInterval = 123;
 RunOutcome MyDlg::OnOK() {
     const std::string clsfPath = m_clsfPathText.GetWindowText();
     m_unusedWords.clear();
+    m_unusedIndex.clear();
+    // The last run's text goes before the next one is read, not after.
+    std::string().swap(m_clsfText);
     ResetStatistics();
     RunContext ctx;
     m_ncText = m_ncWords[kNcProgramStart];
@@ -27,32 +32,51 @@ RunOutcome MyDlg::OnOK() {
         return RunOutcome::Error;
     }
     // Read in one go, so no other program's write can interleave with the reading.
-    if (const FileStatus read = Files().ReadTextFile(clsfPath, ctx.clsfText); !read.ok) {
+    if (const FileStatus read = Files().ReadTextFile(clsfPath, m_clsfText); !read.ok) {
         ReportRunError(read.description + msg::kNoNcf, msg::kClsfOpenStatus);
         return RunOutcome::Error;
     }
+    ctx.clsfText = m_clsfText;
 
-    if (!ctx.clsfText.empty()) {
-        const std::string_view text = ctx.clsfText;
-        while (ctx.lineStart < text.size()) {
-            const std::size_t lineEnd = std::min(text.find('\n', ctx.lineStart), text.size());
-            ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
-            ++ctx.lineNo;
-            ctx.lineStart = lineEnd + 1;
-            if (ProcessLine(ctx) == Step::Stop)
-                return RunOutcome::Error;
-        }
-        if (ctx.compDNumber != -1) {
-            const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
-            const char* off = m_stmtWords[kStmtOff].c_str();
-            ReportRunError(msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
-                           msg::Format(msg::kNoCompOffStatus, cutcom, off));
+    try {
+        if (ConvertLines(ctx) == Step::Stop)
             return RunOutcome::Error;
-        }
+        ShowStatistics();
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(ctx);
     }
-
-    ShowStatistics();
     return SaveNcFile();
+}
+
+Step MyDlg::ConvertLines(RunContext& ctx) {
+    if (ctx.clsfText.empty())
+        return Step::Continue;
+    const std::string_view text = ctx.clsfText;
+    while (ctx.lineStart < text.size()) {
+        const std::size_t lineEnd = std::min(text.find('\n', ctx.lineStart), text.size());
+        ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
+        ++ctx.lineNo;
+        ctx.lineStart = lineEnd + 1;
+        if (ProcessLine(ctx) == Step::Stop)
+            return Step::Stop;
+    }
+    if (ctx.compDNumber != -1) {
+        const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
+        const char* off = m_stmtWords[kStmtOff].c_str();
+        return ReportRunError(msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
+                              msg::Format(msg::kNoCompOffStatus, cutcom, off));
+    }
+    return Step::Continue;
+}
+
+RunOutcome MyDlg::ReportOutOfMemory(const RunContext& ctx) {
+    // What the run built is of no use any more; giving it back leaves room for the message.
+    std::string().swap(m_ncText);
+    std::vector<std::string_view>().swap(m_unusedWords);
+    std::unordered_set<std::string_view>().swap(m_unusedIndex);
+    ReportRunError(msg::Format(msg::kOutOfMemory, ctx.lineNo),
+                   msg::Format(msg::kOutOfMemoryStatus, ctx.lineNo));
+    return RunOutcome::Error;
 }
 
 Step MyDlg::ProcessLine(RunContext& ctx) {
@@ -80,7 +104,7 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
 Step MyDlg::Dispatch(RunContext& ctx) {
     using Handler = Step (MyDlg::*)(RunContext&);
     // Indexed by the statement word; the option words of CUTCOM/ have no handler of their own.
-    static constexpr std::array<Handler, 12> kHandlers{
+    static constexpr std::array<Handler, kStmtWordCount> kHandlers{
         &MyDlg::HandleLineStart,
         &MyDlg::HandleFrom,
         &MyDlg::HandleUsrseq,
@@ -120,9 +144,8 @@ Step MyDlg::ReportRunError(const std::string& longText, const std::string& statu
 
 void MyDlg::AddUnusedWord(std::string_view line, std::size_t count) {
     const std::string_view word = line.substr(0, count);
-    if (std::find(m_unusedWords.begin(), m_unusedWords.end(), word) == m_unusedWords.end()) {
-        m_unusedWords.emplace_back(word);
-    }
+    if (m_unusedIndex.insert(word).second)
+        m_unusedWords.push_back(word);
 }
 
 }  // namespace pellowrin

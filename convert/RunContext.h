@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/LineNumber.h"
+
 namespace pellowrin {
 
 // Sequence states of a run: which statement was accepted last.
@@ -18,10 +20,10 @@ enum SeqState : int {
 // What one conversion run keeps from line to line and shares between the statement handlers.
 // Created at the start of a run, discarded at its end.
 struct RunContext {
-    std::string clsfText;
+    std::string_view clsfText;  // the whole clsf text, held by MyDlg::m_clsfText
     std::size_t lineStart = 0;
     std::string_view lineText;  // the current line of clsfText, without its line feed
-    int lineNo = 0;
+    LineNumber lineNo = 0;
     int wordIndex = 0;
     bool noStatement = true;
     int seqState = kSeqNothing;
@@ -32,11 +34,9 @@ struct RunContext {
     bool arcAxisNegative = false;
     double arcStartAngle = 0.0;
     std::string ijkWords;
-    std::string fWord;
-    std::string dWord;
     // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
     // when other lines stand between the two.
-    int circleLineNo = 0;
+    LineNumber circleLineNo = 0;
 };
 
 }  // namespace pellowrin

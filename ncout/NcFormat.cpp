@@ -1,10 +1,16 @@
 #include <charconv>
+#include <string>
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "ncout/DecimalText.h"
+#include "ncout/NcBlock.h"
 
 namespace pellowrin {
+
+// The NC writer. These operations alone write m_lastMotion, m_lastPlane and m_lastFeed (the run
+// start resets them in ResetStatistics), so each rule of when a modal word is written stands
+// here once.
 
 double MyDlg::RoundDiff(double a, double b) const {
     const std::string text = FormatFixed(a - b, m_digits);
@@ -19,9 +25,16 @@ std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double v
         return {};
     std::string word = letter;
     AppendFixed(word, value, m_digits);
-    while (!word.empty() && word.back() == '0')
-        word.pop_back();
+    // Trailing zeros are decimals only behind the point; without decimals, 10 stays X10.
+    if (word.find('.', letter.size()) != std::string::npos) {
+        while (word.back() == '0')
+            word.pop_back();
+    }
     return word;
+}
+
+int MyDlg::ModalPlane() const {
+    return m_lastPlane;
 }
 
 void MyDlg::EmitMotionWord(int word) {
@@ -33,28 +46,62 @@ void MyDlg::EmitMotionWord(int word) {
     m_lastMotion = word;
 }
 
+void MyDlg::EmitPlaneWord(int plane) {
+    m_ncText += m_ncWords[plane];
+    m_lastPlane = plane;
+}
+
+void MyDlg::EmitCompensationWord(int word) {
+    // Compensation works in the XY plane: while no plane word has been written the control's
+    // plane is whatever it was left in, so G17 goes in front.
+    if (m_lastPlane < 0)
+        EmitPlaneWord(kNcG17);
+    m_ncText += m_ncWords[word];
+}
+
 void MyDlg::EmitAxisWords(const Vec3& delta, bool dropZero) {
     for (int axis = kX; axis <= kZ; ++axis) {
         m_ncText += FormatWord(m_ncWords[kNcX + axis], dropZero, delta[axis]);
     }
 }
 
-void MyDlg::EmitMotionBlock(const Vec3& delta, bool dropZero, const std::string& ijkWords,
-                            const std::string& fWord, const std::string& dWord) {
-    EmitAxisWords(delta, dropZero);
-    m_ncText += ijkWords;
-    m_ncText += fWord;
-    m_ncText += dWord;
+void MyDlg::EmitFeedWord(int feed) {
+    m_ncText += m_ncWords[kNcF];
+    m_ncText += std::to_string(feed);
+    m_lastFeed = feed;
+}
+
+void MyDlg::EmitMotionBlock(const NcBlock& block) {
+    // The first rapid block of a run states all three axes, zeros included, so that the
+    // program's first position is written out in full.
+    const bool dropZero = !(block.motion == kNcG00 && m_lastMotion < kNcG00);
+    // Motion and plane words are modal: written only when they change.
+    if (block.motion != m_lastMotion)
+        EmitMotionWord(block.motion);
+    if (block.plane >= 0 && block.plane != m_lastPlane)
+        EmitPlaneWord(block.plane);
+    if (block.compWord >= 0)
+        EmitCompensationWord(block.compWord);
+    EmitAxisWords(block.delta, dropZero);
+    m_ncText += block.ijkWords;
+    // The feed is modal too; a rapid move has none and leaves the last one standing.
+    if (block.feed > 0 && block.feed != m_lastFeed)
+        EmitFeedWord(block.feed);
+    // The offset number belongs to the block that switches compensation on.
+    if (block.compWord == kNcG41 || block.compWord == kNcG42) {
+        m_ncText += m_ncWords[kNcD];
+        m_ncText += std::to_string(block.dNumber);
+    }
     m_ncText += '\n';
 }
 
 void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
-    if (forceFeed || m_lastFeed < 1)
-        m_lastFeed = feed;
+    // The moves that arcs turn into carry their G01 and F always, modal or not; without
+    // forceFeed they keep the feed last written.
+    const int blockFeed = forceFeed || m_lastFeed < 1 ? feed : m_lastFeed;
     EmitMotionWord(kNcG01);
     EmitAxisWords(delta, true);
-    m_ncText += m_ncWords[kNcF];
-    m_ncText += std::to_string(m_lastFeed);
+    EmitFeedWord(blockFeed);
     m_ncText += '\n';
     AccountMove(delta, m_lastFeed, true);
 }

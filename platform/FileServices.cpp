@@ -1,6 +1,7 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <vector>
 #endif
 
@@ -114,6 +116,8 @@ std::string_view ReasonForErrno(int error) {
             return kInUse;
         case EFBIG:
             return kTooLarge;
+        case ENXIO:  // a socket, or a device without its driver
+            return kNotRegular;
         case ENOMEM:
             return kNoMemory;
         case EMFILE:
@@ -177,17 +181,59 @@ bool ResolveLinks(const std::string& path, std::string& resolved, int& error) {
     return false;
 }
 
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// A new file named prefix and six random characters, created with mode 0666 so that the
+// kernel applies the umask as for any file the user makes; the process's umask is never read
+// or changed, which threads converting side by side could not afford.
+int CreateTemporaryFile(const std::string& prefix, std::string& path, int& error) {
+    static constexpr char kNameCharacters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kNameCharacters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix;
+        for (int i = 0; i < 6; ++i)
+            path += kNameCharacters[pick(random)];
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
+// The bytes of an open regular file, its CR LF pairs made LF.
+FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, std::string& text) {
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoError(path, kCannotRead, errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    DropCrBeforeLf(bytes);
+    text = std::move(bytes);
+    return FileStatus::Ok();
 }
 
 class PosixFileServices : public FileServices {
   public:
     FileStatus ReadTextFile(const std::string& path, std::string& text) override {
         text.clear();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: opening a FIFO that has no writer must not wait for one. What is
+        // opened is looked at before a byte is read, so a device or FIFO is never read.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return ErrnoError(path, kCannotOpen, errno);
         struct stat st;
@@ -200,28 +246,19 @@ class PosixFileServices : public FileServices {
             ::close(fd);
             return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
         }
-        std::string bytes;
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
         }
-        char buffer[65536];
-        while (true) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int error = errno;
-                ::close(fd);
-                return ErrnoError(path, kCannotRead, error);
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
+        FileStatus status = FileStatus::Ok();
+        try {
+            status = ReadOpenFile(fd, path, st, text);
+        } catch (const std::bad_alloc&) {
+            std::string().swap(text);
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         ::close(fd);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     // lstat: a dangling symbolic link is something at the path too, and writing through it
@@ -257,14 +294,24 @@ class PosixFileServices : public FileServices {
             }
         }
 
+        // The bytes are made before the temporary file exists: running out of memory for them
+        // leaves nothing to clean up.
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+
         const std::string folder = FolderOf(target);
         const auto slash = target.find_last_of('/');
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         // Short enough for the folder's name limit even when the target's name is near it.
-        std::string temp = folder + "/." + name.substr(0, 200) + ".tmp-XXXXXX";
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        std::string temp;
+        const int fd =
+            CreateTemporaryFile(folder + "/." + name.substr(0, 200) + ".tmp-", temp, error);
         if (fd < 0)
-            return ErrnoError(path, kCannotOpen, errno);
+            return ErrnoError(path, kCannotOpen, error);
 
         const auto fail = [&](int failure) {
             ::close(fd);
@@ -272,18 +319,16 @@ class PosixFileServices : public FileServices {
             return ErrnoError(path, kCannotWrite, failure);
         };
 
-        // The new file takes the old one's permissions (and owner, where we may set it); a new
-        // file gets what a plain creation would give it.
+        // A replaced file keeps its permissions (and owner, where we may set it); a new file
+        // has what its creation gave it.
         if (exists) {
             if (::fchmod(fd, st.st_mode & 07777) != 0)
                 return fail(errno);
             if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)
                 return fail(errno);
-        } else if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
-            return fail(errno);
         }
 
-        if (!WriteAll(fd, ToCrLf(text), error))
+        if (!WriteAll(fd, bytes, error))
             return fail(error);
         if (::fsync(fd) != 0)
             return fail(errno);
@@ -320,7 +365,7 @@ std::wstring Widen(const std::string& text) {
     return out;
 }
 
-std::string_view ReasonForError(DWORD error) {
+std::string_view ReasonForWin32Error(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -335,7 +380,10 @@ std::string_view ReasonForError(DWORD error) {
             return kDiskFull;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
             return kInUse;
+        case ERROR_FILE_TOO_LARGE:
+            return kTooLarge;
         case ERROR_FILENAME_EXCED_RANGE:
             return kNameTooLong;
         case ERROR_NOT_ENOUGH_MEMORY:
@@ -349,7 +397,7 @@ std::string_view ReasonForError(DWORD error) {
 }
 
 FileStatus LastError(const std::string& path, std::string_view what) {
-    return FileStatus::Error(Describe(path, what, ReasonForError(GetLastError())));
+    return FileStatus::Error(Describe(path, what, ReasonForWin32Error(GetLastError())));
 }
 
 class WindowsFileServices : public FileServices {
@@ -366,23 +414,34 @@ class WindowsFileServices : public FileServices {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
-        std::string bytes;
-        char buffer[65536];
-        while (true) {
-            DWORD got = 0;
-            if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-                FileStatus status = LastError(path, kCannotRead);
-                CloseHandle(file);
-                return status;
+        // A device (CON, NUL, COM1) or a pipe is never read.
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            CloseHandle(file);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
+        }
+        FileStatus status = FileStatus::Ok();
+        try {
+            std::string bytes;
+            char buffer[65536];
+            while (status.ok) {
+                DWORD got = 0;
+                if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+                    status = LastError(path, kCannotRead);
+                } else if (got == 0) {
+                    break;
+                } else {
+                    bytes.append(buffer, got);
+                }
             }
-            if (got == 0)
-                break;
-            bytes.append(buffer, got);
+            if (status.ok) {
+                DropCrBeforeLf(bytes);
+                text = std::move(bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         CloseHandle(file);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     bool PathExists(const std::string& path) override {
@@ -400,39 +459,127 @@ class WindowsFileServices : public FileServices {
                 return FileStatus::Error(Describe(path, kCannotOpen, kReadOnly));
             }
         }
-        const std::wstring temp = target + L".tmp";
-        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+        std::wstring temp;
+        HANDLE file = CreateUniqueTemporary(target, temp);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
-        const std::string bytes = ToCrLf(text);
-        std::size_t done = 0;
-        bool ok = true;
-        while (ok && done < bytes.size()) {
-            DWORD written = 0;
-            const DWORD chunk =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-            ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0;
-            done += written;
-        }
-        if (ok)
-            ok = FlushFileBuffers(file) != 0;
-        FileStatus status = ok ? FileStatus::Ok() : LastError(path, kCannotWrite);
+
+        const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
+        const DWORD writeError = GetLastError();
         CloseHandle(file);
-        if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            status = LastError(path, kCannotWrite);
-            ok = false;
-        }
-        if (!ok)
+        if (!written) {
             DeleteFileW(temp.c_str());
-        return status;
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(writeError)));
+        }
+        // Set on the new file before it takes the old one's place, so the replaced file is
+        // never seen without them.
+        if (attributes != INVALID_FILE_ATTRIBUTES && KeptAttributes(attributes) != 0 &&
+            !SetFileAttributesW(temp.c_str(), KeptAttributes(attributes))) {
+            const DWORD error = GetLastError();
+            DeleteFileW(temp.c_str());
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(error)));
+        }
+        if (!MoveFileExW(temp.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = WhyNotReplaced(target, GetLastError());
+            DeleteFileW(temp.c_str());
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(error)));
+        }
+        return FileStatus::Ok();
+    }
+
+  private:
+    // A new file beside the target, under a name no other save uses: "." + name + ".tmp-" and
+    // six characters, made with CREATE_NEW so that nothing existing is ever opened; a file left
+    // behind by a killed save is skipped over, never in the way.
+    static HANDLE CreateUniqueTemporary(const std::wstring& target, std::wstring& temp) {
+        const std::size_t separator = target.find_last_of(L"\\/:");
+        const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+        std::wstring name = target.substr(nameStart);
+        // Short enough for the 255 UTF-16 units of a name, not cut inside a surrogate pair.
+        std::size_t keep = std::min<std::size_t>(name.size(), 200);
+        if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] < 0xDC00)
+            --keep;
+        name.resize(keep);
+        static unsigned long counter = 0;
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        unsigned long long seed = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                                  static_cast<unsigned long long>(now.QuadPart) ^ ++counter;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            // One step of a 64-bit linear congruential generator per attempt.
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            std::wstring suffix;
+            unsigned long long bits = seed >> 16;
+            for (int i = 0; i < 6; ++i, bits /= 36)
+                suffix += L"0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+            temp = target.substr(0, nameStart) + L"." + name + L".tmp-" + suffix;
+            HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+                return file;
+        }
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    static bool WriteAll(HANDLE file, std::string_view bytes) {
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
+                return false;
+            bytes.remove_prefix(written);
+        }
+        return true;
+    }
+
+    // What the replaced file hands on to its successor, as the mode bits are on POSIX.
+    static DWORD KeptAttributes(DWORD attributes) {
+        return attributes &
+               (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    }
+
+    // Windows refuses to replace a file that another program holds open with "access denied",
+    // the same code as a real lack of permission. Opening the target for deletion tells them
+    // apart: that is refused with access denied only when we may not delete it. Refused with a
+    // sharing violation, the file is open without delete sharing; granted, we may delete the
+    // file and only an open handle (one that shares delete) kept it in place.
+    static DWORD WhyNotReplaced(const std::wstring& target, DWORD error) {
+        if (error != ERROR_ACCESS_DENIED)
+            return error;
+        HANDLE probe = CreateFileW(target.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : error;
+        CloseHandle(probe);
+        return ERROR_SHARING_VIOLATION;
     }
 };
 
 #endif
 
 }  // namespace
+
+std::string_view ReasonForError(unsigned long code) {
+#if defined(_WIN32)
+    return ReasonForWin32Error(code);
+#else
+    return ReasonForErrno(static_cast<int>(code));
+#endif
+}
+
+FileStatus OutOfMemoryError(const std::string& path) {
+    return FileStatus::Error(Describe(path, kCannotWrite, kNoMemory));
+}
 
 FileServices& RealFileServices() {
 #if defined(_WIN32)

@@ -34,6 +34,13 @@ class FileServices {
     virtual FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) = 0;
 };
 
+// The reason that a file-error description gives for an error code of the system: errno on
+// POSIX, GetLastError() on Windows.
+std::string_view ReasonForError(unsigned long code);
+
+// The file error of a step that ran out of memory while it worked for the file at the path.
+FileStatus OutOfMemoryError(const std::string& path);
+
 // The real file system of the machine.
 FileServices& RealFileServices();
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "resources/Resource.h"
 #include "tests/Harness.h"
@@ -228,7 +229,7 @@ TEST(ArcTest, FullTurnAtPiAsChords) {
         EXPECT_NEAR(sum.y, 0.0, 1e-9);
         EXPECT_EQ(run.Field(res::kMaxRDifference), "1.000");
         const double cut = std::atof(run.Field(res::kCuttingDistance).c_str());
-        EXPECT_NEAR(cut, 5.0 + 2 * M_PI * 20000, 0.1);
+        EXPECT_NEAR(cut, 5.0 + 2 * std::numbers::pi * 20000, 0.1);
     }
 }
 
@@ -290,6 +291,18 @@ TEST(ArcTest, FirstMotionBlockOfArcsCarriesG91) {
         ASSERT_EQ(run.outcome, RunOutcome::Written) << run.messages[0];
         EXPECT_EQ(run.Blocks(), c.blocks);
     }
+}
+
+// An arc of chords whose only chord rounds to no move writes no block; the feed changed before
+// it is then still unwritten, and the next cutting block must carry it.
+TEST(ArcTest, FeedNotWrittenByChordsGoesWithTheNextBlock) {
+    const Conversion run = Convert(Program(
+        "RAPID\nGOTO/20000.0,0.0,1.0\nFEDRAT/MMPM,300\nGOTO/20000.0,0.0,0.0\nFEDRAT/MMPM,500\n"
+        "CIRCLE/0.0,0.0,0.0,0.0,0.0,-1.0,20000.0\nGOTO/40000.0,0.001,0.0\nGOTO/40001.0,10.0,0.0\n",
+        "FROM/20000.0,0.0,0.0"));
+    ASSERT_EQ(run.outcome, RunOutcome::Written);
+    EXPECT_EQ(run.Blocks(), (Blocks{"G00G91X0.Y0.Z1.", "G01Z-1.F300", "X20001.Y10.F500"}));
+    EXPECT_EQ(run.Field(res::kLineConversionCount), "1");
 }
 
 }  // namespace

@@ -1,27 +1,32 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/TextEncoding.h"
+#include "tests/Harness.h"
+#include "tests/RealCorpus.h"
+#include "tests/RunProgram.h"
 #include "tests/TempFolder.h"
 
 namespace pellowrin {
 namespace {
 
+using test::Exists;
+using test::MakeFolder;
+using test::Native;
 using test::ReadBytes;
+using test::RunProgram;
 using test::TempFolder;
 using test::WriteBytes;
 
-// Just enough JSON to read the driver's answer: objects, arrays and strings. Parsing fails on
+// Just enough JSON to read the driver's answer: objects, arrays, strings, whole numbers and
+// null. Parsing fails on
 // anything else, on bad escapes and on raw control characters, so the test checks the syntax too.
 struct Json {
-    enum class Kind { String, Array, Object } kind = Kind::String;
+    enum class Kind { String, Array, Object, Number, Null } kind = Kind::String;
     std::string text;
     std::vector<Json> items;
     std::map<std::string, Json> members;
@@ -68,6 +73,18 @@ class JsonReader {
             return false;
         if (m_text[m_pos] == '"')
             return ReadString(value.text);
+        if (m_text.compare(m_pos, 4, "null") == 0) {
+            value.kind = Json::Kind::Null;
+            m_pos += 4;
+            return true;
+        }
+        if (m_text[m_pos] == '-' || (m_text[m_pos] >= '0' && m_text[m_pos] <= '9')) {
+            value.kind = Json::Kind::Number;
+            do {
+                value.text += m_text[m_pos++];
+            } while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9');
+            return value.text != "-";
+        }
         if (Take('[')) {
             value.kind = Json::Kind::Array;
             if (Take(']'))
@@ -160,30 +177,32 @@ class JsonReader {
     std::size_t m_pos = 0;
 };
 
-struct CommandResult {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-};
+using CommandResult = test::ProgramResult;
+using Arguments = std::vector<std::string>;
+
+// The words of a command line that has no quoting.
+Arguments Words(const std::string& line) {
+    Arguments words;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        if (end > start)
+            words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
 
 // The built pellowrin-convert, started in a temporary folder that holds the clsf files.
 class ConvertCommandTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(folder.Path().empty()); }
 
-    CommandResult Run(const std::string& arguments) {
-        const std::string command = "cd '" + folder.Path() + "' && '" PELLOWRIN_CONVERT_EXE "' " +
-                                    arguments + " >stdout.txt 2>stderr.txt </dev/null";
-        CommandResult result;
-        const int status = std::system(command.c_str());
-        if (status != -1 && WIFEXITED(status))
-            result.exitStatus = WEXITSTATUS(status);
-        result.out = ReadBytes(folder / "stdout.txt");
-        result.err = ReadBytes(folder / "stderr.txt");
-        std::remove((folder / "stdout.txt").c_str());
-        std::remove((folder / "stderr.txt").c_str());
-        return result;
+    // Started directly, without a shell, so that no quoting rule of one system is in the way.
+    CommandResult Run(const Arguments& arguments) {
+        return RunProgram(PELLOWRIN_CONVERT_EXE, arguments, folder.Path());
     }
+    CommandResult Run(const std::string& arguments) { return Run(Words(arguments)); }
 
     Json RunJson(const std::string& arguments, int expectedExit) {
         const CommandResult result = Run("--json " + arguments);
@@ -195,7 +214,7 @@ class ConvertCommandTest : public ::testing::Test {
         return json;
     }
 
-    void MakeNcfFolder() { ASSERT_EQ(::mkdir((folder / "_ncf").c_str(), 0755), 0); }
+    void MakeNcfFolder() { ASSERT_TRUE(MakeFolder(folder / "_ncf")); }
 
     TempFolder folder;
 };
@@ -226,8 +245,9 @@ TEST_F(ConvertCommandTest, UnusedOnlyClsfIsWrittenAndListsItsWords) {
     MakeNcfFolder();
     WriteBytes(folder / "part.cls", kUnusedOnly);
     const Json json = RunJson("part.cls", 0);
-    EXPECT_EQ(json.keys, (std::vector<std::string>{"outcome", "messages", "status", "stats",
-                                                   "unused", "ncf"}));
+    EXPECT_EQ(json.keys, (std::vector<std::string>{"clsf", "outcome", "messages", "status", "stats",
+                                                   "unused", "ncf", "warnings"}));
+    EXPECT_EQ(json["clsf"].text, "part.cls");
     EXPECT_EQ(json["outcome"].text, "written");
     EXPECT_EQ(json["messages"].Strings(), std::vector<std::string>{"ncf を作成しました。"});
     EXPECT_EQ(json["status"].text, "SPINDL,漢字,COOLNT,\tTAB\"Q\\,");
@@ -245,18 +265,21 @@ TEST_F(ConvertCommandTest, ErrorRunStopsWithTheLineAndEmptyStatistics) {
     WriteBytes(folder / "bad.cls", "SPINDL/ON\n/X\n");
     const Json json = RunJson("bad.cls", 1);
     EXPECT_EQ(json["outcome"].text, "error");
+    EXPECT_EQ(json["line"].kind, Json::Kind::Number);
+    EXPECT_EQ(json["line"].text, "2");
     EXPECT_EQ(json["messages"].Strings(),
               std::vector<std::string>{"2 行目の先頭が / です。\nncf は作成しません。"});
     EXPECT_EQ(json["status"].text, " 2行 先頭 /");
     for (const std::string& key : kStatKeys)
         EXPECT_EQ(json["stats"][key].text, "") << key;
-    EXPECT_FALSE(std::filesystem::exists(folder / "_ncf/bad.ncf"));
+    EXPECT_FALSE(Exists(folder / "_ncf/bad.ncf"));
 }
 
 TEST_F(ConvertCommandTest, MissingClsfIsARunError) {
     const Json json = RunJson("nothing.cls", 1);
     EXPECT_EQ(json["outcome"].text, "error");
     EXPECT_EQ(json["status"].text, "clsf 開くエラー");
+    EXPECT_EQ(json["line"].kind, Json::Kind::Null);
     ASSERT_EQ(json["messages"].items.size(), 1u);
     EXPECT_NE(json["messages"].items[0].text.find("nothing.cls"), std::string::npos);
 }
@@ -295,7 +318,7 @@ TEST_F(ConvertCommandTest, MissingNcfFolderIsAFileError) {
     EXPECT_NE(message.find("part.ncf"), std::string::npos);
     EXPECT_EQ(message.substr(message.size() - std::string("\nncf は作成しません。").size()),
               "\nncf は作成しません。");
-    EXPECT_FALSE(std::filesystem::exists(folder / "_ncf"));
+    EXPECT_FALSE(Exists(folder / "_ncf"));
 }
 
 // An arc whose end point is 0.002 off its circle: a new largest R difference at line 8.
@@ -317,7 +340,11 @@ TEST_F(ConvertCommandTest, PlainOutputShowsMessagesAndTheFieldsInReadingOrder) {
     WriteBytes(folder / "part.cls", "SPINDL/ON\nOFF\n");
     const CommandResult result = Run("part.cls");
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "ncf を作成しました。\n");
+    EXPECT_EQ(result.err,
+              "ncf を作成しました。\n"
+              "警告: clsf の最後の行が END-OF-PATH ではありません。clsf が途中で切れているか、"
+              "まだ書き込み中かもしれません。 [no_end_of_path]\n"
+              "警告: NC プログラムに工具の移動が一つも有りません。 [no_motion]\n");
     const std::vector<std::string> labels = {
         "最小Ｘ：",   "最小Ｙ：",     "最小Ｚ：",   "最大Ｘ：",         "最大Ｙ：",
         "最大Ｚ：",   "時間：",       "早送距離：", "切削距離：",       "円弧数：",
@@ -346,20 +373,341 @@ TEST_F(ConvertCommandTest, PlainOutputOfAnErrorRunHasNoFields) {
     EXPECT_EQ(result.err, "1 行目の先頭が , です。\nncf は作成しません。\n");
 }
 
-TEST_F(ConvertCommandTest, HelpAndWrongUsage) {
-    const CommandResult help = Run("--help");
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_NE(help.out.find("pellowrin-convert [--overwrite] [--show-max-lines] [--json] CLSF"),
-              std::string::npos);
-    EXPECT_EQ(help.err, "");
+// Japanese folder and file names (and a space) reach the program and its files unchanged, in
+// whatever locale it runs: given relative to its working folder and given in full.
+TEST_F(ConvertCommandTest, JapaneseNamesAreConvertedToTheSameBytes) {
+    const std::string example = ReadBytes(PELLOWRIN_SOURCE_DIR "/examples/example.cls");
+    ASSERT_FALSE(example.empty());
+    const std::string expected = test::Convert(example).ncFile;
+    ASSERT_FALSE(expected.empty());
+    const struct {
+        std::string folderName;
+        std::string clsfName;
+    } cases[] = {
+        {"加工", "部品"},
+        {"加工 データ", "部品 ①"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderName + "/" + c.clsfName);
+        ASSERT_TRUE(MakeFolder(folder / c.folderName));
+        ASSERT_TRUE(MakeFolder(folder / (c.folderName + "/_ncf")));
+        const std::string relative = Native(c.folderName + "/" + c.clsfName + ".cls");
+        const std::string ncf = folder / (c.folderName + "/_ncf/" + c.clsfName + ".ncf");
+        WriteBytes(folder / relative, example);
 
-    for (const std::string arguments : {"", "--json", "--frobnicate part.cls", "a.cls b.cls"}) {
+        const CommandResult json = Run(Arguments{"--json", relative});
+        EXPECT_EQ(json.exitStatus, 0) << json.err;
+        EXPECT_NE(json.out.find("\"outcome\":\"written\""), std::string::npos) << json.out;
+        EXPECT_EQ(ReadBytes(ncf), expected);
+
+        const CommandResult full = Run(Arguments{"--overwrite", folder / relative});
+        EXPECT_EQ(full.exitStatus, 0) << full.err;
+        EXPECT_EQ(full.err.rfind("ncf が既に有ります。上書きしましか？\nncf を作成しました。\n", 0),
+                  0u)
+            << full.err;
+        EXPECT_EQ(ReadBytes(ncf), expected);
+    }
+}
+
+TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
+    for (const std::string arguments : {"--help", "-h", "part.cls -h", "--json --help"}) {
         SCOPED_TRACE(arguments);
-        const CommandResult wrong = Run(arguments);
+        const CommandResult help = Run(arguments);
+        EXPECT_EQ(help.exitStatus, 0);
+        EXPECT_EQ(help.out.rfind("使い方: pellowrin-convert [オプション] CLSF...\n", 0), 0u);
+        EXPECT_NE(help.out.find("man pellowrin-convert"), std::string::npos);
+        EXPECT_EQ(help.err, "");
+    }
+    for (const std::string arguments : {"--version", "-V"}) {
+        const CommandResult version = Run(arguments);
+        EXPECT_EQ(version.exitStatus, 0);
+        EXPECT_EQ(version.out, "pellowrin-convert (Pellowrin) " PELLOWRIN_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
+
+    // A clsf that would convert, to show that a usage error converts nothing.
+    MakeNcfFolder();
+    WriteBytes(folder / "part.cls", "");
+    struct Case {
+        const char* arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", "CLSF が指定されていません"},
+        {"--json --", "CLSF が指定されていません"},
+        {"--frobnicate part.cls", "不明なオプションです: --frobnicate"},
+        {"--frobnicate=1 part.cls", "不明なオプションです: --frobnicate"},
+        {"-x part.cls", "不明なオプションです: -x"},
+        {"--json=yes part.cls", "オプション --json は値を取りません"},
+        {"part.cls -j", "オプション -j には値 N が必要です"},
+        {"part.cls --jobs", "オプション --jobs には値 N が必要です"},
+        {"-j 0 part.cls", "-j の値は 1 以上の整数にしてください: 0"},
+        {"--jobs=2x part.cls", "-j の値は 1 以上の整数にしてください: 2x"},
+        {"-j -1 part.cls", "-j の値は 1 以上の整数にしてください: -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandResult wrong = Run(c.arguments);
         EXPECT_EQ(wrong.exitStatus, 64);
         EXPECT_EQ(wrong.out, "");
-        EXPECT_NE(wrong.err.find("pellowrin-convert [--overwrite]"), std::string::npos);
+        EXPECT_EQ(wrong.err, "pellowrin-convert: " + std::string(c.line) +
+                                 "\n詳しくは --help を見てください。\n");
+        EXPECT_FALSE(Exists(folder / "_ncf/part.ncf"));
     }
+}
+
+// A short program that moves the tool, ended as the CAM system ends a clsf.
+std::string Whole(const std::string& body = "GOTO/10.0,0.0,5.0\n") {
+    return test::Program("RAPID\nGOTO/0.0,0.0,5.0\nFEDRAT/MMPM,100.0\n" + body) + "END-OF-PATH\n";
+}
+
+std::vector<Json> JsonLines(const CommandResult& result) {
+    std::vector<Json> lines;
+    std::size_t start = 0;
+    while (start < result.out.size()) {
+        const std::size_t end = result.out.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "every object ends its line";
+        lines.emplace_back();
+        EXPECT_TRUE(JsonReader(result.out.substr(start, end - start)).ReadDocument(lines.back()))
+            << result.out.substr(start, end - start);
+        start = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> WarningCodes(const Json& json) {
+    std::vector<std::string> codes;
+    for (const Json& warning : json["warnings"].items) {
+        codes.push_back(warning["code"].text);
+        EXPECT_NE(warning["text"].text, "") << warning["code"].text;
+    }
+    return codes;
+}
+
+TEST_F(ConvertCommandTest, SeveralFilesReportInArgumentOrderWithTheHighestStatus) {
+    MakeNcfFolder();
+    // The first file is the longest, so that on several threads it is done last.
+    std::string longBody;
+    for (int i = 1; i <= 20000; ++i)
+        longBody += "GOTO/" + std::to_string(i % 50) + ".0," + std::to_string(i % 7) + ".0,5.0\n";
+    WriteBytes(folder / "long.cls", Whole(longBody));
+    WriteBytes(folder / "bad.cls", "/X\n");
+    WriteBytes(folder / "old.cls", Whole());
+    WriteBytes(folder / "_ncf/old.ncf", "old");
+    WriteBytes(folder / "good.cls", Whole());
+
+    const CommandResult result = Run("--json -j 4 long.cls bad.cls old.cls good.cls missing.cls");
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.err, "");
+    const std::vector<Json> lines = JsonLines(result);
+    ASSERT_EQ(lines.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"long.cls", "written"},
+                                                                       {"bad.cls", "error"},
+                                                                       {"old.cls", "declined"},
+                                                                       {"good.cls", "written"},
+                                                                       {"missing.cls", "error"}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i]["clsf"].text, expected[i].first);
+        EXPECT_EQ(lines[i]["outcome"].text, expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(lines[1]["line"].text, "1");
+
+    // Each file as if alone: the same bytes as a call of its own.
+    const std::string together = ReadBytes(folder / "_ncf/long.ncf");
+    ASSERT_EQ(Run("--overwrite long.cls").exitStatus, 0);
+    EXPECT_EQ(ReadBytes(folder / "_ncf/long.ncf"), together);
+    EXPECT_EQ(ReadBytes(folder / "_ncf/old.ncf"), "old");
+}
+
+TEST_F(ConvertCommandTest, SeveralFilesPrefixEveryLineWithTheirClsf) {
+    MakeNcfFolder();
+    WriteBytes(folder / "a.cls", Whole());
+    WriteBytes(folder / "bad.cls", ",1\n");
+    WriteBytes(folder / "cut.cls", test::Program("RAPID\nGOTO/0.0,0.0,5.0\n"));
+    const CommandResult result = Run("a.cls bad.cls cut.cls");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(
+        result.err,
+        "a.cls: ncf を作成しました。\n"
+        "bad.cls: 1 行目の先頭が , です。\n"
+        "bad.cls: ncf は作成しません。\n"
+        "cut.cls: ncf を作成しました。\n"
+        "cut.cls: 警告: clsf の最後の行が END-OF-PATH ではありません。clsf が途中で切れているか、"
+        "まだ書き込み中かもしれません。 [no_end_of_path]\n");
+    const std::vector<std::string> lines = test::Lines(result.out);
+    ASSERT_EQ(lines.size(), 32u);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(i < 16 ? "a.cls: " : "cut.cls: ", 0), 0u) << lines[i];
+}
+
+// part.cls and part.clsf both become _ncf/part.ncf: one after the other, in argument order,
+// as two calls would convert them.
+TEST_F(ConvertCommandTest, FilesOfOneNcPathConvertInArgumentOrder) {
+    MakeNcfFolder();
+    WriteBytes(folder / "part.cls", Whole("GOTO/10.0,0.0,5.0\n"));
+    WriteBytes(folder / "part.clsf", Whole("GOTO/20.0,0.0,5.0\n"));
+    const auto nc = [this] { return ReadBytes(folder / "_ncf/part.ncf"); };
+
+    std::vector<Json> lines = JsonLines(Run("--json -j 8 part.cls part.clsf"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["outcome"].text, "written");
+    EXPECT_EQ(lines[1]["outcome"].text, "declined");
+    EXPECT_NE(nc().find("X10."), std::string::npos);
+
+    ASSERT_EQ(Run("--overwrite -j 8 part.cls part.clsf").exitStatus, 0);
+    EXPECT_NE(nc().find("X20."), std::string::npos);
+    ASSERT_EQ(Run("--overwrite -j 8 part.clsf part.cls").exitStatus, 0);
+    EXPECT_NE(nc().find("X10."), std::string::npos);
+}
+
+TEST_F(ConvertCommandTest, MkdirMakesOnlyTheNcfFolderOfAWrittenProgram) {
+    WriteBytes(folder / "part.cls", Whole());
+    EXPECT_EQ(RunJson("--mkdir part.cls", 0)["outcome"].text, "written");
+    EXPECT_NE(ReadBytes(folder / "_ncf/part.ncf"), "");
+
+    // A run that writes nothing makes no folder, nor does a clsf in a folder that is missing.
+    ASSERT_TRUE(MakeFolder(folder / "sub"));
+    WriteBytes(folder / "sub/bad.cls", "/X\n");
+    EXPECT_EQ(RunJson("--mkdir sub/bad.cls", 1)["outcome"].text, "error");
+    EXPECT_FALSE(Exists(folder / "sub/_ncf"));
+    EXPECT_EQ(RunJson("--mkdir none/part.cls", 1)["outcome"].text, "error");
+    EXPECT_FALSE(Exists(folder / "none"));
+}
+
+TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
+    MakeNcfFolder();
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : Whole()) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    struct Case {
+        const char* name;
+        std::string clsf;
+        std::vector<std::string> codes;
+        std::string motionWords;  // as the unconverted_motion text names them
+    };
+    const std::vector<Case> cases = {
+        {"whole program", Whole(), {}, ""},
+        {"words that do not move",
+         "TOOL PATH/T1\nLOAD/TOOL,1\nSELECT/TOOL,1\nSPINDL/RPM,1000\nPAINT/COLOR,1\n" + Whole(),
+         {},
+         ""},
+        {"spline",
+         Whole("NURBS/\nKNOT/0.0,0.0,1.0,1.0\nCNTRL/1.0,2.0,3.0\nGOTO/10.0,0.0,5.0\n"),
+         {"unconverted_motion"},
+         "「NURBS」"},
+        {"move home and drilling cycle",
+         Whole("GOHOME\nCYCLE/DRILL,5.0,100.0\nGOTO/10.0,0.0,5.0\nCYCLE/OFF\n"),
+         {"unconverted_motion"},
+         "「GOHOME」「CYCLE」"},
+        {"indented and lower-case moves",
+         Whole("GOTO/10.0,0.0,5.0\n  GOTO/20.0,0.0,5.0\ngoto/30.0,0.0,5.0\n"),
+         {"unconverted_motion"},
+         "「  GOTO」「goto」"},
+        {"cut short", test::Program("RAPID\nGOTO/0.0,0.0,5.0\n"), {"no_end_of_path"}, ""},
+        {"blank lines after the end", Whole() + "\n  \n\t\n", {}, ""},
+        {"a word after the end", Whole() + "SPINDL/OFF\n", {"no_end_of_path"}, ""},
+        {"end word cut short", Whole().substr(0, Whole().size() - 3), {"no_end_of_path"}, ""},
+        {"no move", test::Program("") + "END-OF-PATH\n", {"no_motion"}, ""},
+        {"empty", "", {"no_end_of_path", "no_motion"}, ""},
+        {"UTF-16", utf16, {"no_end_of_path", "no_motion"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(folder / "part.cls", c.clsf);
+        const Json json = RunJson("--overwrite part.cls", 0);
+        EXPECT_EQ(json["outcome"].text, "written");
+        EXPECT_EQ(WarningCodes(json), c.codes);
+        if (!c.motionWords.empty()) {
+            EXPECT_EQ(json["warnings"].items[0]["text"].text,
+                      "工具を動かす命令 " + c.motionWords +
+                          " が変換されていません。NC プログラムはその動きをしません。");
+        }
+    }
+}
+
+TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
+    MakeNcfFolder();
+    WriteBytes(folder / "warned.cls", Whole("GOHOME\n"));
+    WriteBytes(folder / "_ncf/warned.ncf", "old");
+    const std::string motion =
+        "工具を動かす命令 「GOHOME」 が変換されていません。NC プログラムはその動きをしません。";
+
+    Json json = RunJson("--strict --overwrite warned.cls", 4);
+    EXPECT_EQ(json["outcome"].text, "refused");
+    EXPECT_EQ(json["status"].text, "ncf 警告エラー");
+    EXPECT_EQ(json["messages"].Strings(),
+              (std::vector<std::string>{"ncf が既に有ります。上書きしましか？",
+                                        motion + "\nncf は作成しません。"}));
+    EXPECT_EQ(WarningCodes(json), std::vector<std::string>{"unconverted_motion"});
+    EXPECT_EQ(ReadBytes(folder / "_ncf/warned.ncf"), "old");
+    EXPECT_EQ(test::Entries(folder / "_ncf"), std::vector<std::string>{"warned.ncf"});
+
+    std::filesystem::remove(test::PathOf(folder / "_ncf/warned.ncf"));
+    const CommandResult plain = Run("--strict warned.cls");
+    EXPECT_EQ(plain.exitStatus, 4);
+    EXPECT_EQ(plain.err, motion + "\nncf は作成しません。\n");
+    EXPECT_EQ(test::Entries(folder / "_ncf"), std::vector<std::string>{});
+
+    // Refused before the folder is made; a program without warnings is written as ever.
+    WriteBytes(folder / "sub.cls", "");
+    ASSERT_TRUE(MakeFolder(folder / "sub"));
+    WriteBytes(folder / "sub/empty.cls", "");
+    EXPECT_EQ(RunJson("--strict --mkdir sub/empty.cls", 4)["outcome"].text, "refused");
+    EXPECT_FALSE(Exists(folder / "sub/_ncf"));
+    WriteBytes(folder / "clean.cls", Whole());
+    EXPECT_EQ(RunJson("--strict clean.cls", 0)["warnings"].items.size(), 0u);
+}
+
+// The real CAM files with the workshop's start statements, all in one call: the moves home and
+// the splines that the NC program does not make are named, and --strict keeps them from the
+// machine.
+TEST_F(ConvertCommandTest, RealFilesWarnOfTheMotionTheyLose) {
+    const auto corpus = test::corpus::CorpusFolder();
+    if (!corpus)
+        GTEST_SKIP() << "no clsf corpus beside the source tree";
+    const std::map<std::string, std::string> motionWords = {
+        {"_10_KONTUR_125_N2_162.cls", "「GOHOME」"},
+        {"_4_SVERL_63_N2.cls", "「GOHOME」"},
+        {"_7_KONTUR_125_N2_116.cls", "「GOHOME」"},
+        {"nurbs.clsf", "「NURBS」"}};
+    std::string arguments;
+    for (const auto& entry : std::filesystem::directory_iterator(*corpus)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".cls") || name.ends_with(".clsf")) {
+            WriteBytes(folder / name,
+                       test::corpus::Prepare(test::corpus::ReadFile(entry.path())).text);
+            arguments += " " + name;
+        }
+    }
+    const CommandResult result = Run("--json --mkdir" + arguments);
+    EXPECT_EQ(result.exitStatus, 1) << "the drilling and open-compensation files stop";
+    std::size_t written = 0;
+    for (const Json& json : JsonLines(result)) {
+        const std::string& name = json["clsf"].text;
+        SCOPED_TRACE(name);
+        if (json["outcome"].text != "written") {
+            EXPECT_EQ(json["outcome"].text, "error");
+            EXPECT_EQ(json["line"].kind, Json::Kind::Number);
+            continue;
+        }
+        ++written;
+        const auto motion = motionWords.find(name);
+        if (motion == motionWords.end()) {
+            EXPECT_EQ(WarningCodes(json), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(WarningCodes(json), std::vector<std::string>{"unconverted_motion"});
+            EXPECT_NE(json["warnings"].items[0]["text"].text.find(motion->second),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(written, 10u);
+
+    const std::string before = ReadBytes(folder / "_ncf/nurbs.ncf");
+    const Json strict = RunJson("--strict --overwrite nurbs.clsf", 4);
+    EXPECT_EQ(strict["outcome"].text, "refused");
+    EXPECT_EQ(ReadBytes(folder / "_ncf/nurbs.ncf"), before);
 }
 
 }  // namespace

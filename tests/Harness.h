@@ -40,8 +40,13 @@ struct Conversion {
     std::vector<std::string> Blocks() const;
 };
 
+#if defined(_WIN32)
+inline constexpr const char* kClsfPath = "C:\\cam\\part.cls";
+inline constexpr const char* kNcPath = "C:\\cam\\_ncf\\part.ncf";
+#else
 inline constexpr const char* kClsfPath = "/cam/part.cls";
 inline constexpr const char* kNcPath = "/cam/_ncf/part.ncf";
+#endif
 
 Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
 

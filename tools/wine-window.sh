@@ -2,8 +2,8 @@
 # Runs a Windows program of the window (the window tests, the screenshot driver) under wine in a
 # display of its own (xvfb-run), with a wine prefix of its own beside the program, made on first
 # use: the template's face "MS UI Gothic" is mapped to the IPA P Gothic face, and wine draws the
-# window frames itself, as there is no window manager. The program runs in the Japanese locale
-# when it exists. Arguments: the program, then its arguments. Set XVFB_SCREEN for the screen, and
+# window frames itself, as there is no window manager. The program runs in the caller's locale
+# (LC_ALL), else in the Japanese one when it exists. Arguments: the program, then its arguments. Set XVFB_SCREEN for the screen, and
 # SCREENSHOT to a PNG file to take the screen, trimmed to the window, SCREENSHOT_AFTER seconds
 # after the start (default 4).
 set -eu
@@ -13,7 +13,7 @@ folder=$(cd "$(dirname "$exe")" && pwd)
 export WINEPREFIX=${PELLOWRIN_WINDOW_PREFIX:-$folder/wine-window}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-if locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+if [ -z "${LC_ALL:-}" ] && locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
     export LC_ALL=ja_JP.UTF-8
 fi
 

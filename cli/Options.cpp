@@ -1,0 +1,189 @@
+#include "cli/Options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "cli/ExitStatus.h"
+
+#ifndef PELLOWRIN_VERSION
+#define PELLOWRIN_VERSION "unknown"
+#endif
+#ifndef PELLOWRIN_GUIDE_PATH
+#define PELLOWRIN_GUIDE_PATH "guide.html"
+#endif
+
+namespace pellowrin::cli {
+
+namespace {
+
+using Apply = bool (*)(ConvertOptions&, std::string_view value, std::string& error);
+
+// One row per option: a new option is one more row (and its field in ConvertOptions).
+struct Option {
+    char shortName;         // '\0': long name only
+    const char* longName;   // without the leading "--"
+    const char* valueName;  // nullptr: a flag without a value
+    const char* help;
+    Parsed action;  // Help and Version end the parsing at once
+    Apply apply;
+};
+
+bool ParseJobs(ConvertOptions& options, std::string_view value, std::string& error) {
+    int jobs = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 4096) {
+        error = "-j の値は 1 以上の整数にしてください: " + std::string(value);
+        return false;
+    }
+    options.jobs = jobs;
+    return true;
+}
+
+constexpr Option kOptions[] = {
+    {'h', "help", nullptr, "この説明を表示します", Parsed::Help, nullptr},
+    {'V', "version", nullptr, "バージョンを表示します", Parsed::Version, nullptr},
+    {'\0', "overwrite", nullptr, "既存の ncf を上書きします（無ければ上書きしません）", Parsed::Run,
+     [](ConvertOptions& o, std::string_view, std::string&) { return o.overwrite = true; }},
+    {'\0', "show-max-lines", nullptr, "「最大行表示」をオンにします", Parsed::Run,
+     [](ConvertOptions& o, std::string_view, std::string&) { return o.showMaxLines = true; }},
+    {'\0', "json", nullptr, "結果を JSON で標準出力に出します（一つのファイルで一行）", Parsed::Run,
+     [](ConvertOptions& o, std::string_view, std::string&) { return o.json = true; }},
+    {'\0', "mkdir", nullptr, "_ncf フォルダーが無ければ作ります（ほかのフォルダーは作りません）",
+     Parsed::Run, [](ConvertOptions& o, std::string_view, std::string&) { return o.mkdir = true; }},
+    {'\0', "strict", nullptr, "警告が有れば ncf を作成しません（終了ステータス 4）", Parsed::Run,
+     [](ConvertOptions& o, std::string_view, std::string&) { return o.strict = true; }},
+    {'j', "jobs", "N", "同時に変換するファイルの数（既定: CPU の数）", Parsed::Run, ParseJobs},
+};
+
+const Option* FindLong(std::string_view name) {
+    for (const Option& option : kOptions) {
+        if (name == option.longName)
+            return &option;
+    }
+    return nullptr;
+}
+
+const Option* FindShort(char name) {
+    for (const Option& option : kOptions) {
+        if (option.shortName != '\0' && option.shortName == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Parsed ParseArguments(int argc, const char* const* argv, ConvertOptions& options,
+                      std::string& error) {
+    bool optionsEnded = false;
+    // Applies one option; value is consumed from the next argument when the option needs one
+    // and none was attached.
+    const auto use = [&](const Option& option, std::string_view shown, const char* attached,
+                         int& i) -> Parsed {
+        if (option.action != Parsed::Run)
+            return option.action;
+        std::string_view value;
+        if (option.valueName != nullptr) {
+            if (attached != nullptr) {
+                value = attached;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = "オプション " + std::string(shown) + " には値 " + option.valueName +
+                        " が必要です";
+                return Parsed::Usage;
+            }
+        } else if (attached != nullptr) {
+            error = "オプション " + std::string(shown) + " は値を取りません";
+            return Parsed::Usage;
+        }
+        return option.apply(options, value, error) ? Parsed::Run : Parsed::Usage;
+    };
+
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            options.clsfs.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg[1] == '-') {
+            const std::size_t equals = arg.find('=');
+            const std::string_view name = arg.substr(2, equals - 2);
+            const Option* option = FindLong(name);
+            if (option == nullptr) {
+                error = "不明なオプションです: " + std::string(arg.substr(0, equals));
+                return Parsed::Usage;
+            }
+            const char* attached =
+                equals == std::string_view::npos ? nullptr : argv[i] + equals + 1;
+            if (const Parsed parsed = use(*option, arg.substr(0, equals), attached, i);
+                parsed != Parsed::Run) {
+                return parsed;
+            }
+            continue;
+        }
+        // Short options may be grouped (-hV); one that takes a value takes the rest (-j4).
+        for (std::size_t at = 1; at < arg.size(); ++at) {
+            const Option* option = FindShort(arg[at]);
+            const std::string shown = std::string("-") + arg[at];
+            if (option == nullptr) {
+                error = "不明なオプションです: " + shown;
+                return Parsed::Usage;
+            }
+            const char* rest = at + 1 < arg.size() ? argv[i] + at + 1 : nullptr;
+            if (option->valueName == nullptr)
+                rest = nullptr;
+            if (const Parsed parsed = use(*option, shown, rest, i); parsed != Parsed::Run)
+                return parsed;
+            if (option->valueName != nullptr)
+                break;
+        }
+    }
+    if (options.clsfs.empty()) {
+        error = "CLSF が指定されていません";
+        return Parsed::Usage;
+    }
+    return Parsed::Run;
+}
+
+std::string HelpText() {
+    std::string text =
+        "使い方: pellowrin-convert [オプション] CLSF...\n"
+        "\n"
+        "CLSF を NC プログラムに変換し、CLSF と同じフォルダーの _ncf フォルダーに\n"
+        "拡張子 ncf で保存します。ウィンドウで CLSF を選んで「作成」を押すのと同じ変換です。\n"
+        "複数の CLSF は一つずつ別々に、同時に変換し、結果は引数の順に表示します。\n"
+        "\n"
+        "オプション:\n";
+    for (const Option& option : kOptions) {
+        std::string names = "  ";
+        names += option.shortName != '\0' ? std::string("-") + option.shortName + ", " : "    ";
+        names += std::string("--") + option.longName;
+        if (option.valueName != nullptr)
+            names += std::string(" ") + option.valueName;
+        names.resize(std::max<std::size_t>(names.size() + 2, 24), ' ');
+        text += names + option.help + "\n";
+    }
+    text += "\n終了ステータス:\n";
+    for (const ExitStatusInfo& status : kExitStatuses) {
+        std::string line = "  " + std::to_string(status.status);
+        line.resize(6, ' ');
+        text += line + status.japanese + "\n";
+    }
+    text += "  複数の CLSF では、各ファイルの終了ステータスのうち最も大きいもの。\n";
+    text +=
+        "\n"
+        "CLSF の先頭に必要な FROM/ と USRSEQ/、変換される命令、警告については\n"
+        "man pellowrin-convert と " PELLOWRIN_GUIDE_PATH " を見てください。\n";
+    return text;
+}
+
+std::string VersionText() {
+    return "pellowrin-convert (Pellowrin) " PELLOWRIN_VERSION "\n";
+}
+
+}  // namespace pellowrin::cli

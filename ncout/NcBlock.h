@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/Vec3.h"
+
+namespace pellowrin {
+
+// What one motion block of a GOTO/ is. The handler fills in what the move is; the writer
+// (EmitMotionBlock) decides from the modal state which of these words the block carries.
+struct NcBlock {
+    int motion = -1;            // m_ncWords index of G00, G01, G02 or G03
+    int plane = -1;             // arc blocks: G17, G18 or G19; -1 for straight moves
+    int compWord = -1;          // G40, G41 or G42 that this block switches to; -1 for none
+    Vec3 delta;                 // the X, Y, Z increments, rounded
+    std::string_view ijkWords;  // the centre words of an arc block
+    int feed = 0;               // feed of a cutting move; 0 for a rapid move, which has none
+    int dNumber = -1;           // offset number that goes with G41 or G42
+};
+
+}  // namespace pellowrin
