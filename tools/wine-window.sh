@@ -25,7 +25,7 @@ exec xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24} -nolisten tcp" sh -c 
         wine reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "MS UI Gothic" \
             /d IPAPGothic /f >/dev/null 2>&1
         wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
-        # The caption buttons are drawn with wine's Marlett face (package fonts-wine).
+        # The caption buttons are drawn with the Marlett face that fonts-wine ships.
         if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
             cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
         fi
@@ -42,7 +42,7 @@ exec xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24} -nolisten tcp" sh -c 
     else
         wine "$exe" "$@" || status=$?
     fi
-    # The prefix'"'"'s server ends on its own once the program is gone; the display must outlive it.
+    # The server of the prefix ends on its own once the program is gone; the display outlives it.
     wineserver -w
     exit $status
 ' sh "$exe" "$@"
