@@ -4,13 +4,16 @@
 #if defined(_WIN32)
 #include <io.h>
 #define PELLOWRIN_STDERR_IS_TERMINAL() (_isatty(_fileno(stderr)) != 0)
+#define PELLOWRIN_STDOUT_IS_TERMINAL() (_isatty(_fileno(stdout)) != 0)
 #else
 #include <unistd.h>
 #define PELLOWRIN_STDERR_IS_TERMINAL() (isatty(STDERR_FILENO) == 1)
+#define PELLOWRIN_STDOUT_IS_TERMINAL() (isatty(STDOUT_FILENO) == 1)
 #endif
 
 #include "cli/ConvertCommand.h"
 #include "cli/Options.h"
+#include "cli/TerminalText.h"
 
 int main(int argc, char** argv) {
     using namespace pellowrin::cli;
@@ -24,10 +27,14 @@ int main(int argc, char** argv) {
             std::cout << VersionText();
             return 0;
         case Parsed::Usage:
+            // The error quotes the argument, which may hold anything.
+            if (PELLOWRIN_STDERR_IS_TERMINAL())
+                error = EscapeControls(error);
             std::cerr << "pellowrin-convert: " << error << "\n" << kSeeHelp << "\n";
             return kExitUsage;
         case Parsed::Run:
             break;
     }
-    return RunConversions(options, std::cout, std::cerr, PELLOWRIN_STDERR_IS_TERMINAL());
+    return RunConversions(options, std::cout, std::cerr, PELLOWRIN_STDERR_IS_TERMINAL(),
+                          PELLOWRIN_STDOUT_IS_TERMINAL());
 }
