@@ -10,6 +10,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <atomic>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -508,7 +510,8 @@ class WindowsFileServices : public FileServices {
         if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] < 0xDC00)
             --keep;
         name.resize(keep);
-        static unsigned long counter = 0;
+        // Saves run on several threads at once (several files side by side).
+        static std::atomic<unsigned long> counter{0};
         LARGE_INTEGER now{};
         QueryPerformanceCounter(&now);
         unsigned long long seed = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
