@@ -356,11 +356,16 @@ void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHos
         << '\n';
 }
 
-// The chooser of the window returns a full path; so does ours.
+// The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow
+// std::filesystem string would be in the ANSI code page on Windows.
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
+    const std::filesystem::path full =
+        std::filesystem::absolute(std::u8string(path.begin(), path.end()), error);
+    if (error)
+        return path;
+    const std::u8string text = full.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // The NC path that the dialog derives from a clsf, without converting anything.
@@ -449,11 +454,11 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
 }
 
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal, bool outIsTerminal) {
+                   bool progressOnErr, bool outIsTerminal, bool errIsTerminal) {
     const std::vector<std::string>& clsfs = options.clsfs;
     if (clsfs.size() == 1) {
         return ConvertFile(options, clsfs.front(), out, err,
-                           {"", errIsTerminal, outIsTerminal, errIsTerminal});
+                           {"", progressOnErr, outIsTerminal, errIsTerminal});
     }
 
     // Files with the same NC path (part.cls and part.clsf, or one file named twice) form a

@@ -1,10 +1,13 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,18 @@
 
 namespace pellowrin::test {
 namespace {
+
+#if defined(_WIN32)
+
+TEST(HostileInputTest, NonRegularClsfIsRefusedAtOnceWithoutReading) {
+    GTEST_SKIP() << "FIFOs, sockets and endless devices as files are POSIX things";
+}
+
+TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
+    GTEST_SKIP() << "a process's address space is limited with ulimit, on POSIX only";
+}
+
+#else
 
 struct CommandResult {
     int exitStatus = -1;
@@ -153,6 +168,8 @@ TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
     EXPECT_EQ(Entries(folder / "_ncf"), std::vector<std::string>{});
 #endif
 }
+
+#endif  // _WIN32
 
 TEST(HostileInputTest, ManyDistinctUnusedWordsKeepTheirFirstOrder) {
     // Each word twice, the repeats scattered, so an index that lost or reordered one shows.
