@@ -67,30 +67,35 @@ std::vector<std::string> Conversion::Blocks() const {
     return blocks;
 }
 
-Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
-    ScriptedHost host;
-    MemoryFiles files;
-    files.files[kClsfPath] = std::string(clsf);
-    MyDlg dialog(host, files);
+Session::Session() {
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();
+}
+
+Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options) {
+    files.files[kClsfPath] = std::string(clsf);
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
     for (BoxAnswer answer : options.answers)
         host.QueueAnswer(answer);
+    const std::size_t earlierMessages = host.Messages().size();
 
     Conversion result;
     result.outcome = dialog.OnOK();
     result.ncText = dialog.m_ncText;
-    if (const auto it = files.files.find(kNcPath); it != files.files.end())
-        result.ncFile = it->second;
-    for (const auto& message : host.Messages())
-        result.messages.push_back(message.text);
+    if (result.outcome == RunOutcome::Written)
+        result.ncFile = files.files.at(kNcPath);
+    for (std::size_t i = earlierMessages; i < host.Messages().size(); ++i)
+        result.messages.push_back(host.Messages()[i].text);
     result.status = host.GetControlText(res::kStatusLine);
     for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }
     return result;
+}
+
+Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
+    return Session().Convert(clsf, options);
 }
 
 std::string Program(std::string_view body, std::string_view from) {

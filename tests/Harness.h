@@ -30,8 +30,8 @@ struct ConvertOptions {
 struct Conversion {
     RunOutcome outcome = RunOutcome::NotStarted;
     std::string ncText;  // m_ncText at the end of the run (LF line ends)
-    std::string ncFile;  // bytes written to the NC path, "" when nothing was written
-    std::vector<std::string> messages;
+    std::string ncFile;  // bytes written to the NC path by this run, "" when it wrote nothing
+    std::vector<std::string> messages;  // the message boxes of this run
     std::string status;
     std::map<int, std::string> fields;  // the 15 result controls by id
 
@@ -43,6 +43,21 @@ struct Conversion {
 inline constexpr const char* kClsfPath = "/cam/part.cls";
 inline constexpr const char* kNcPath = "/cam/_ncf/part.ncf";
 
+// One dialog with its host and files, open over several presses of the create button, as a
+// user keeps the window open between runs.
+class Session {
+  public:
+    Session();
+    // Puts clsf into the chosen file and presses the create button. An NC file left by an
+    // earlier run is there: answer the overwrite question through options.answers.
+    Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
+
+    ScriptedHost host;
+    MemoryFiles files;
+    MyDlg dialog{host, files};
+};
+
+// A conversion in a dialog of its own.
 Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
 
 // The workshop's start of a program, FROM/ (at the origin unless given) and header template 2,
