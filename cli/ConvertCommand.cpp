@@ -163,26 +163,20 @@ class ConsoleHost : public ScriptedHost {
     ProgressLine& m_progress;
 };
 
-// The real file services, seen through what the command line adds: the clsf text as the run
-// read it (the warnings are judged on those bytes, never on a second reading), a last look
-// before the NC file is put in place, and the _ncf folder made on request.
+// The real file services, seen through what the command line adds: a last look before the NC
+// file is put in place, and the _ncf folder made on request.
 class CommandFiles : public FileServices {
   public:
     // Called just before the NC file is written; a text refuses the write with that text.
     using BeforeWrite = std::function<std::optional<std::string>()>;
 
-    CommandFiles(FileServices& real, std::string clsfPath, bool makeFolder)
-        : m_real(real), m_clsfPath(std::move(clsfPath)), m_makeFolder(makeFolder) {}
+    CommandFiles(FileServices& real, bool makeFolder) : m_real(real), m_makeFolder(makeFolder) {}
 
     void SetBeforeWrite(BeforeWrite check) { m_beforeWrite = std::move(check); }
-    const std::string& ClsfText() const { return m_clsfText; }
     bool Refused() const { return m_refused; }
 
     FileStatus ReadTextFile(const std::string& path, std::string& text) override {
-        FileStatus status = m_real.ReadTextFile(path, text);
-        if (status.ok && path == m_clsfPath)
-            m_clsfText = text;
-        return status;
+        return m_real.ReadTextFile(path, text);
     }
 
     bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
@@ -212,10 +206,8 @@ class CommandFiles : public FileServices {
     }
 
     FileServices& m_real;
-    std::string m_clsfPath;
     bool m_makeFolder;
     BeforeWrite m_beforeWrite;
-    std::string m_clsfText;
     bool m_refused = false;
 };
 
@@ -326,7 +318,7 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     }
     out << "},\"unused\":";
     WriteJsonArray(out, report.dlg.m_unusedWords,
-                   [&](const std::string& word) { WriteJsonString(out, DecodeForDisplay(word)); });
+                   [&](std::string_view word) { WriteJsonString(out, DecodeForDisplay(word)); });
     out << ",\"ncf\":";
     WriteJsonString(out, DecodeForDisplay(report.dlg.m_ncWords[kNcOutputPath]));
     out << ",\"warnings\":";
@@ -349,11 +341,16 @@ void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHos
         << DecodeListForDisplay(host.GetControlText(res::kStatusLine)) << '\n';
 }
 
-// The chooser of the window returns a full path; so does ours.
+// The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow
+// std::filesystem string would be in the ANSI code page on Windows.
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
+    const std::filesystem::path full =
+        std::filesystem::absolute(std::u8string(path.begin(), path.end()), error);
+    if (error)
+        return path;
+    const std::u8string text = full.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // The NC path that the dialog derives from a clsf, without converting anything.
@@ -392,7 +389,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
         if (controlId == res::kStatusLine)
             progress.Show(text);
     });
-    CommandFiles files(RealFileServices(), clsfPath, options.mkdir);
+    CommandFiles files(RealFileServices(), options.mkdir);
     MyDlg dlg(host, files);
 
     // Judged when the run has reached the end of the clsf and is about to write, so that
@@ -400,7 +397,9 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     std::vector<Warning> warnings;
     files.SetBeforeWrite([&]() -> std::optional<std::string> {
         const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
-        warnings = FindWarnings(files.ClsfText(), dlg.m_unusedWords, moves);
+        // The clsf text as the run read it: the warnings are judged on those bytes, never on
+        // a second reading.
+        warnings = FindWarnings(dlg.m_clsfText, dlg.m_unusedWords, moves);
         if (!options.strict || warnings.empty())
             return std::nullopt;
         std::string refusal;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "resources/Resource.h"
 #include "tests/Harness.h"
@@ -228,7 +229,7 @@ TEST(ArcTest, FullTurnAtPiAsChords) {
         EXPECT_NEAR(sum.y, 0.0, 1e-9);
         EXPECT_EQ(run.Field(res::kMaxRDifference), "1.000");
         const double cut = std::atof(run.Field(res::kCuttingDistance).c_str());
-        EXPECT_NEAR(cut, 5.0 + 2 * M_PI * 20000, 0.1);
+        EXPECT_NEAR(cut, 5.0 + 2 * std::numbers::pi * 20000, 0.1);
     }
 }
 

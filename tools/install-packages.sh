@@ -18,9 +18,18 @@ packages=(
     fonts-ipafont-gothic             # Japanese texts in the window
     xdg-utils                        # opening a clsf or NC file in its program
     python3                          # nc-check, which runs NC files through a real interpreter
+    clang libclang-rt-14-dev         # the fuzz targets (libFuzzer and the sanitizers of clang)
 )
+# The window in the user's language: the toolkit's translations, and the locales the window
+# tests run in (generated below).
+packages+=(locales wx3.2-i18n libgtk-3-common)
+# fontconfig and GTK for the window's faces and input queue; XTest for typing in its tests.
+packages+=(pkg-config libgtk-3-dev libfontconfig-dev libpango1.0-dev libx11-dev libxtst-dev)
 
 "${as_root[@]}" apt-get update
 "${as_root[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
 # rs274, LinuxCNC's standalone G-code interpreter; its recommendations would pull in a desktop.
 "${as_root[@]}" apt-get install -y --no-install-recommends linuxcnc-uspace
+
+# The locales that the tests run in.
+"$(dirname "$0")/make-locales.sh"
