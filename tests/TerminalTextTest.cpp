@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -37,6 +40,14 @@ TEST(TerminalTextTest, ControlCharactersAreShownEscaped) {
         EXPECT_EQ(EscapeControls(c.text, c.keepLineFeeds), c.shown);
     }
 }
+
+#if defined(_WIN32)
+
+TEST(TerminalTextTest, TerminalShowsControlBytesOfNamesAndWordsEscapedFilesKeepThem) {
+    GTEST_SKIP() << "file names with control characters and pseudo-terminals exist on POSIX only";
+}
+
+#else
 
 // pellowrin-convert with its standard output and error on a pseudo-terminal: everything it
 // showed there, in the order it came.
@@ -97,6 +108,8 @@ TEST(TerminalTextTest, TerminalShowsControlBytesOfNamesAndWordsEscapedFilesKeepT
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_NE(test::ReadBytes(folder / "out.txt").find("SP\x1b[2JX,"), std::string::npos);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace pellowrin::cli
