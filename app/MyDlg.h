@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -128,6 +129,8 @@ class MyDlg : public Dialog {
     int m_lastFeed = 0;
     double RoundDiff(double a, double b) const;
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
+    // The same word appended to out.
+    void FormatWord(std::string& out, const std::string& letter, bool dropZero, double value) const;
     // The plane word in force (G17, G18, G19), or -1 before the first one of the run.
     int ModalPlane() const;
     // Appends a motion word and makes it the modal one; the first of a run brings G91.
@@ -162,12 +165,19 @@ class MyDlg : public Dialog {
     void ShowStatistics();
 
     // ---- ncout/NcFile.cpp: the NC file --------------------------------------------------------
+    // The file that the NC text goes to during a run; the run discards it unless it was put in
+    // place. m_ncText holds only what has not been handed to it yet.
+    std::unique_ptr<PendingFile> m_ncFile;
+    std::size_t m_ncChunkBytes = std::size_t{1} << 20;
+    // Hands m_ncText to m_ncFile once it has grown to a chunk.
+    void FlushNcText();
     RunOutcome SaveNcFile();
 
   protected:
     bool DoDataExchange(bool saveAndValidate) override;
 
   private:
+    RunOutcome RunClsf();
     // The line loop and the end-of-file check.
     Step ConvertLines(RunContext& ctx);
     Step ProcessLine(RunContext& ctx);

@@ -16,6 +16,13 @@ constexpr int kProgressInterval = 123;
 }  // namespace
 
 RunOutcome MyDlg::OnOK() {
+    const RunOutcome outcome = RunClsf();
+    // Whatever the run did not put in place goes, with every byte it wrote.
+    m_ncFile.reset();
+    return outcome;
+}
+
+RunOutcome MyDlg::RunClsf() {
     const std::string clsfPath = m_clsfPathText.GetWindowText();
     m_unusedWords.clear();
     m_unusedIndex.clear();
@@ -37,8 +44,11 @@ RunOutcome MyDlg::OnOK() {
         return RunOutcome::Error;
     }
     ctx.clsfText = m_clsfText;
+    ctx.lineWords.Build(m_skipWords, m_stmtWords);
 
     try {
+        // The NC text goes to its file while the run makes it, so it is never held whole.
+        m_ncFile = Files().BeginTextFile(m_ncWords[kNcOutputPath]);
         if (ConvertLines(ctx) == Step::Stop)
             return RunOutcome::Error;
         ShowStatistics();
@@ -81,10 +91,7 @@ RunOutcome MyDlg::ReportOutOfMemory(const RunContext& ctx) {
 
 Step MyDlg::ProcessLine(RunContext& ctx) {
     const std::string_view line = ctx.lineText;
-    const bool ignored =
-        std::any_of(m_skipWords.begin(), m_skipWords.end(),
-                    [line](const std::string& word) { return line.starts_with(word); });
-    if (!ignored) {
+    if (!ctx.lineWords.Ignored(line)) {
         if (Dispatch(ctx) == Step::Stop)
             return Step::Stop;
         if (ctx.noStatement) {
@@ -98,6 +105,7 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
         m_statusText.SetWindowText(msg::Format(msg::kProgress, ctx.lineNo));
     }
     ctx.noStatement = true;
+    FlushNcText();
     return Step::Continue;
 }
 
@@ -118,15 +126,13 @@ Step MyDlg::Dispatch(RunContext& ctx) {
         nullptr,
         &MyDlg::HandleLineStart,
     };
-    for (ctx.wordIndex = 0; ctx.wordIndex < static_cast<int>(kHandlers.size()); ++ctx.wordIndex) {
-        if (!ctx.lineText.starts_with(m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)]))
-            continue;
-        const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
-        // No two statement words can stand at the start of one line, so the first match is the one.
-        if (handler != nullptr)
-            return (this->*handler)(ctx);
+    // No two statement words can stand at the start of one line, so the first match is the one.
+    ctx.wordIndex = ctx.lineWords.Statement(ctx.lineText);
+    if (ctx.wordIndex < 0 || ctx.wordIndex >= static_cast<int>(kHandlers.size()))
         return Step::Continue;
-    }
+    const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
+    if (handler != nullptr)
+        return (this->*handler)(ctx);
     return Step::Continue;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/LineNumber.h"
+#include "convert/LineWords.h"
 
 namespace pellowrin {
 
@@ -23,6 +24,7 @@ struct RunContext {
     std::string_view clsfText;  // the whole clsf text, held by MyDlg::m_clsfText
     std::size_t lineStart = 0;
     std::string_view lineText;  // the current line of clsfText, without its line feed
+    LineWords lineWords;        // the ignored and statement words by their first byte
     LineNumber lineNo = 0;
     int wordIndex = 0;
     bool noStatement = true;

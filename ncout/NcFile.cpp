@@ -6,6 +6,16 @@
 
 namespace pellowrin {
 
+void MyDlg::FlushNcText() {
+    if (m_ncText.size() < m_ncChunkBytes)
+        return;
+    // Without a file to go to (none could be made) the text is dropped: the save step reports
+    // why, and nothing is written.
+    if (m_ncFile)
+        m_ncFile->Append(m_ncText);
+    m_ncText.clear();
+}
+
 RunOutcome MyDlg::SaveNcFile() {
     const std::string& path = m_ncWords[kNcOutputPath];
     const auto fileError = [this](const FileStatus& status) {
@@ -28,15 +38,40 @@ RunOutcome MyDlg::SaveNcFile() {
         return fileError(OutOfMemoryError(path));
     }
 
-    if (Files().PathExists(path) &&
-        MessageBox(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) != BoxAnswer::Yes) {
+    const auto declined = [this] {
         MessageBox(msg::kNotCreated, BoxStyle::Ok);
         m_statusText.SetWindowText(msg::kExistsStatus);
+        m_ncFile.reset();
         return RunOutcome::Declined;
-    }
+    };
+    const auto askOverwrite = [this] {
+        return MessageBox(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::Yes;
+    };
 
-    // The old file stays as it was until the new one is complete on disk.
-    const FileStatus status = Files().WriteTextFileSafely(path, m_ncText);
+    const bool exists = Files().PathExists(path);
+    if (exists && !askOverwrite())
+        return declined();
+
+    // The old file stays as it was until the new one is complete on disk; a file that nobody
+    // was asked about is never replaced.
+    FileStatus status;
+    try {
+        if (!m_ncFile)
+            m_ncFile = Files().BeginTextFile(path);
+        m_ncFile->Append(m_ncText);
+        m_ncText.clear();
+        bool appeared = false;
+        status = m_ncFile->Place(exists, appeared);
+        if (status.ok && appeared) {
+            // Another program put a file there after the test: the question it would have got.
+            if (!askOverwrite())
+                return declined();
+            status = m_ncFile->Place(true, appeared);
+        }
+    } catch (const std::bad_alloc&) {
+        status = OutOfMemoryError(path);
+    }
+    m_ncFile.reset();
     if (!status.ok)
         return fileError(status);
 

@@ -58,6 +58,7 @@ TEST(RunFrameTest, ProgressIsShownEveryHundredTwentyThirdLine) {
     for (int lines : {122, 123, 250}) {
         SCOPED_TRACE(lines);
         ScriptedHost host;
+        host.RecordTextHistory(true);
         MemoryFiles files;
         std::string clsf;
         for (int i = 0; i < lines; ++i)
