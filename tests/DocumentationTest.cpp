@@ -2,7 +2,6 @@
 // version, the headers of the four templates, the words, the warnings and the exit statuses.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,28 @@ struct Document {
     std::string openBlock, closeBlock;  // around a block of NC or clsf text
     std::string openCode, closeCode;    // around a word
 };
+
+// True when the word stands in the text with no letter, digit or "_" next to it.
+bool HasWord(const std::string& text, const std::string& word) {
+    const auto isWordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !isWordChar(text[at - 1])) &&
+            (end == text.size() || !isWordChar(text[end])))
+            return true;
+    }
+    return false;
+}
+
+// A manual page's text with its escaped hyphens "\-" as the hyphens they print.
+std::string PlainHyphens(std::string text) {
+    for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+        text.erase(at, 1);
+    return text;
+}
 
 std::vector<Document> Documents() {
     return {{"README.md", Source("README.md"), "```text\n", "```", "`", "`"},
@@ -109,16 +130,14 @@ TEST(DocumentationTest, NamesTheWordsTheProgramKnows) {
         }
     }
     for (const std::string_view word : cli::MotionWords()) {
-        EXPECT_TRUE(std::regex_search(man, std::regex("\\b" + std::string(word) + "\\b")))
-            << "manual page: " << word;
+        EXPECT_TRUE(HasWord(man, std::string(word))) << "manual page: " << word;
     }
 }
 
 TEST(DocumentationTest, ExitStatusesAreTheProgramsOwn) {
     const std::string readme = Source("README.md");
     const std::string guide = Source("docs/guide.html");
-    std::string man = Source("docs/man/pellowrin-convert.1.in");
-    man = std::regex_replace(man, std::regex("\\\\-"), "-");
+    const std::string man = PlainHyphens(Source("docs/man/pellowrin-convert.1.in"));
     for (const cli::ExitStatusInfo& status : cli::kExitStatuses) {
         const std::string number = std::to_string(status.status);
         SCOPED_TRACE(number);
