@@ -3,6 +3,9 @@
 
 #include <wx/app.h>
 
+#include <string>
+#include <vector>
+
 #include "app/MyDlg.h"
 #include "platform/wx/DialogWindow.h"
 #include "platform/wx/WxSupport.h"
@@ -11,8 +14,18 @@ namespace pellowrin {
 
 class MyApp : public wxApp {
   public:
+    // "pellowrin FILE": on Linux the arguments as the system gave them, bytes and all; wx's
+    // own copy is converted through a locale that is not set up yet and loses names it cannot
+    // convert. Windows hands wx the arguments in UTF-16, which loses nothing.
+    void SetArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
+
     bool OnInit() override {
         SetAppName(wx::ToWx("Pellowrin"));
+#if defined(_WIN32)
+        for (int i = 1; i < argc; ++i)
+            m_arguments.push_back(wx::FromWx(argv[i]));
+#endif
+        wx::UseEnvironmentLanguage();
         return true;
     }
 
@@ -22,11 +35,28 @@ class MyApp : public wxApp {
         MyDlg dialog(window);
         window.Attach(dialog);
         dialog.OnInitDialog();
+        // A file named on the command line (the desktop's "open with") is chosen as if it had
+        // been dropped on the window.
+        if (const auto file = wx::FileFromArguments(m_arguments))
+            window.OnDropFile(*file);
         window.ShowModal();
         return 0;
     }
+
+  private:
+    std::vector<std::string> m_arguments;
 };
 
 }  // namespace pellowrin
 
+#if defined(_WIN32)
 wxIMPLEMENT_APP(pellowrin::MyApp);
+#else
+wxIMPLEMENT_APP_NO_MAIN(pellowrin::MyApp);
+int main(int argc, char** argv) {
+    auto* app = new pellowrin::MyApp;
+    app->SetArguments(std::vector<std::string>(argv + 1, argv + argc));
+    wxApp::SetInstance(app);
+    return wxEntry(argc, argv);
+}
+#endif

@@ -1,6 +1,9 @@
 #include "app/MyDlg.h"
 
+#include <iterator>
+
 #include "app/Messages.h"
+#include "app/Words.h"
 
 namespace pellowrin {
 
@@ -12,6 +15,12 @@ constexpr const char* kOutputFolder = "_ncf\\";
 constexpr const char* kOutputFolder = "_ncf/";
 #endif
 
+// In the order of their indices (app/Words.h).
+constexpr const char* kStatementWords[] = {"/",     "FROM/",   "USRSEQ/",      "RAPID",
+                                           "GOTO/", "CIRCLE/", "FEDRAT/MMPM,", "CUTCOM/",
+                                           "OFF",   "LEFT,",   "RIGHT,",       ","};
+static_assert(std::size(kStatementWords) == kStmtWordCount);
+
 }  // namespace
 
 MyDlg::MyDlg(Host& host, FileServices& files) : Dialog(host, files) {
@@ -22,14 +31,13 @@ bool MyDlg::OnInitDialog() {
     m_maxRadius = 9999.999;
     m_chordTol = 0.01;
     m_value = 0.0;
-    m_stmtCount = 12;
+    m_stmtCount = kStmtWordCount;
     m_skipCount = 7;
     m_ncWordCount = 25;
     m_digits = 3;
     m_rapidFeed = 3000;
 
-    m_stmtWords = {"/",       "FROM/", "USRSEQ/", "RAPID",  "GOTO/", "CIRCLE/", "FEDRAT/MMPM,",
-                   "CUTCOM/", "OFF",   "LEFT,",   "RIGHT,", ","};
+    m_stmtWords.assign(std::begin(kStatementWords), std::end(kStatementWords));
 
     m_skipWords = {"TOOL PATH/", "TLDATA/", "MSYS/",      "$$ centerline data",
                    "PAINT/",     "WCS/",    "END-OF-PATH"};
@@ -50,6 +58,7 @@ bool MyDlg::OnCancel() {
     m_stmtWords.clear();
     m_skipWords.clear();
     m_unusedWords.clear();
+    m_unusedIndex.clear();
     m_ncWords.clear();
     return true;
 }

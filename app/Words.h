@@ -18,6 +18,10 @@ enum StmtWord : int {
     kStmtComma = 11,
 };
 
+// The number of statement words: the size of m_stmtWords and of the run's dispatch table.
+inline constexpr int kStmtWordCount = 12;
+static_assert(kStmtComma + 1 == kStmtWordCount, "every statement word has its index");
+
 // Indices of m_ncWords. The motion, plane and compensation ranges are compared as numbers.
 enum NcWord : int {
     kNcD = 0,

@@ -127,6 +127,25 @@ TEST_F(NumberTest, RoundDiffAndFormatWordExamples) {
     EXPECT_DOUBLE_EQ(position, 0.002);
 }
 
+// Only decimals lose their trailing zeros: with fewer decimals the zeros of a whole number stay.
+TEST_F(NumberTest, FormatWordKeepsTheZerosInFrontOfThePoint) {
+    const struct {
+        int digits;
+        double value;
+        bool dropZero;
+        const char* word;
+    } cases[] = {
+        {0, 10.0, true, "X10"},    {0, 100.0, true, "X100"}, {0, 0.0, false, "X0"},
+        {0, 20.4, true, "X20"},    {0, -30.0, true, "X-30"}, {1, 10.0, true, "X10."},
+        {1, 10.25, true, "X10.2"}, {2, 10.5, true, "X10.5"}, {4, 0.0, false, "X0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.digits << " decimals, " << c.value);
+        dialog.m_digits = c.digits;
+        EXPECT_EQ(dialog.FormatWord("X", c.dropZero, c.value), c.word);
+    }
+}
+
 // Our formatter and reader must agree with printf "%.3f" and strtod in the C locale for every
 // finite double, whatever locale the process has, ties and near-ties included.
 TEST_F(NumberTest, FixedTextMatchesPrintfAndStrtodInTheCLocale) {

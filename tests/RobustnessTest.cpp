@@ -79,10 +79,13 @@ TEST(RobustnessTest, AnyStatementSequenceEndsCleanly) {
         ASSERT_TRUE(run.outcome == RunOutcome::Written || run.outcome == RunOutcome::Error);
         if (run.outcome == RunOutcome::Error) {
             ASSERT_EQ(run.ncFile, "");
-            ASSERT_FALSE(run.messages.empty());
+            ASSERT_EQ(run.messages.size(), 1u);
+            ASSERT_TRUE(run.messages[0].ends_with("\nncf は作成しません。")) << run.messages[0];
+            ASSERT_NE(run.status, "");
             continue;
         }
         ++written;
+        ASSERT_EQ(run.messages, std::vector<std::string>{"ncf を作成しました。"});
         ASSERT_EQ(run.ncText.rfind("%\n", 0), 0u);
         ASSERT_TRUE(run.ncText.ends_with("M05\nM09\nM30\n%\n"));
         ASSERT_EQ(run.ncText.find("nan"), std::string::npos);

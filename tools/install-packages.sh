@@ -19,6 +19,11 @@ packages=(
     fonts-ipafont-gothic             # Japanese texts in the window
     xdg-utils                        # opening a clsf or NC file in its program
 )
+# The window in the user's language: the toolkit's translations, and the locales the window
+# tests run in (generated below).
+packages+=(locales wx3.2-i18n libgtk-3-common)
+# fontconfig and GTK for the window's faces and input queue; XTest for typing in its tests.
+packages+=(pkg-config libgtk-3-dev libfontconfig-dev libpango1.0-dev libx11-dev libxtst-dev)
 
 test_packages=(
     libgtest-dev googletest          # unit tests
@@ -27,6 +32,7 @@ test_packages=(
     linuxcnc-uspace                  # rs274, LinuxCNC's standalone G-code interpreter
     man-db desktop-file-utils appstream shared-mime-info   # checks of the installed files
     lintian                          # checks of the Debian package
+    clang libclang-rt-14-dev         # the fuzz targets (libFuzzer and the sanitizers of clang)
 )
 
 wanted=("${packages[@]}")
@@ -42,11 +48,14 @@ for package in "${wanted[@]}"; do
         missing+=("$package")
     fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    "${as_root[@]}" apt-get update
+    # Recommendations left out: those of linuxcnc-uspace would pull in a desktop.
+    "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}" >&2
-"${as_root[@]}" apt-get update
-# Recommendations left out: those of linuxcnc-uspace would pull in a desktop.
-"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# The locales that the tests run in (left alone when they exist).
+if [ "${1:-}" = "--tests" ]; then
+    "$(dirname "$0")/make-locales.sh"
+fi

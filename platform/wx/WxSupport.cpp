@@ -4,6 +4,11 @@
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 #include <wx/stdpaths.h>
+#include <wx/translation.h>
+#include <wx/uilocale.h>
+
+#include <filesystem>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <shellapi.h>
@@ -11,6 +16,12 @@
 #else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#if defined(PELLOWRIN_WX_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+#if defined(__WXGTK__)
+#include <gtk/gtk.h>
 #endif
 
 namespace pellowrin::wx {
@@ -45,14 +56,89 @@ const std::vector<wxString>& DialogFaceCandidates() {
     return faces;
 }
 
+bool IsFaceInstalled(const wxString& family) {
+#if defined(PELLOWRIN_WX_FONTCONFIG)
+    // A listing by family matches any of a face's family names, not only the one of the locale.
+    const std::string name = FromWx(family);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* faces = FcFontList(nullptr, pattern, objects);
+    const bool found = faces && faces->nfont > 0;
+    if (faces)
+        FcFontSetDestroy(faces);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+#else
+    return wxFontEnumerator::IsValidFacename(family);
+#endif
+}
+
 wxFont ChooseDialogFont(int points) {
     for (const wxString& face : DialogFaceCandidates()) {
-        if (wxFontEnumerator::IsValidFacename(face))
+        if (IsFaceInstalled(face))
             return wxFont(wxFontInfo(points).FaceName(face));
     }
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(points);
     return font;
+}
+
+void UseEnvironmentLanguage() {
+    wxUILocale::UseDefault();
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);
+    translations->SetLanguage(wxLANGUAGE_DEFAULT);
+    translations->AddStdCatalog();
+}
+
+std::optional<std::string> FileFromArguments(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        std::error_code error;
+        const std::filesystem::path path(argument);
+        if (argument.empty() || !std::filesystem::is_regular_file(path, error))
+            continue;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error)
+            return absolute.string();
+    }
+    return std::nullopt;
+}
+
+void DiscardQueuedInput() {
+#if defined(__WXGTK__)
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return;
+    // The round trip brings everything the server has for us into the queue first.
+    gdk_display_sync(display);
+    std::vector<GdkEvent*> kept;
+    while (GdkEvent* event = gdk_display_get_event(display)) {
+        switch (event->type) {
+            case GDK_KEY_PRESS:
+            case GDK_KEY_RELEASE:
+            case GDK_BUTTON_PRESS:
+            case GDK_2BUTTON_PRESS:
+            case GDK_3BUTTON_PRESS:
+            case GDK_BUTTON_RELEASE:
+            case GDK_SCROLL:
+            case GDK_TOUCH_BEGIN:
+            case GDK_TOUCH_UPDATE:
+            case GDK_TOUCH_END:
+            case GDK_TOUCH_CANCEL:
+                gdk_event_free(event);
+                break;
+            default:
+                kept.push_back(event);
+                break;
+        }
+    }
+    for (GdkEvent* event : kept) {
+        gdk_display_put_event(display, event);
+        gdk_event_free(event);
+    }
+#endif
 }
 
 wxString FindUserGuide() {

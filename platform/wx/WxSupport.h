@@ -6,6 +6,7 @@
 #include <wx/font.h>
 #include <wx/string.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,28 @@ wxString ToWxWildcard(const std::string& filter);
 // proportional too).
 const std::vector<wxString>& DialogFaceCandidates();
 
+// Whether a face of this family is installed. Every family name of a face counts, in whatever
+// language its font file gives it: fontconfig reports "IPAPGothic" as "IPA Pゴシック" in a
+// Japanese locale, yet both name the same face.
+bool IsFaceInstalled(const wxString& family);
+
 // The dialog font: the first installed face of DialogFaceCandidates at the given size, else the
 // default GUI font at that size.
 wxFont ChooseDialogFont(int points);
+
+// Takes the language of the toolkit's own texts (message box buttons, the file chooser) from the
+// environment, with the toolkit's translations. The process locale follows the environment too;
+// nothing of ours formats or reads a number through it.
+void UseEnvironmentLanguage();
+
+// The file that "pellowrin FILE" names: the first argument that is an existing file, made
+// absolute, as a drop on the window would give it; nullopt when there is none.
+std::optional<std::string> FileFromArguments(const std::vector<std::string>& arguments);
+
+// Throws away the keyboard and mouse input that waits in the queue, so that the next question
+// is answered only by input made while it is visible. Other events (painting, the window
+// manager's close request) stay queued.
+void DiscardQueuedInput();
 
 // The user guide shipped beside the program, or "" when none is found.
 wxString FindUserGuide();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <pango/pangofc-font.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/fontutil.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/renderer.h>
@@ -92,6 +95,22 @@ std::string LongProgram() {
     for (int i = 0; i < 400; ++i)
         text += "TLDATA/MILL,10.0000\n";
     return text + kProgram;
+}
+
+// Every family name of the face that GTK really draws this font with: a face asked for by a name
+// fontconfig does not know is silently replaced by another.
+std::vector<std::string> FamiliesDrawnWith(wxWindow* window, const wxFont& font) {
+    std::vector<std::string> families;
+    PangoContext* context = gtk_widget_get_pango_context(window->GetHandle());
+    PangoFont* loaded = pango_context_load_font(context, font.GetNativeFontInfo()->description);
+    if (!loaded || !PANGO_IS_FC_FONT(loaded))
+        return families;
+    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(loaded));
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        families.emplace_back(reinterpret_cast<const char*>(family));
+    g_object_unref(loaded);
+    return families;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -193,6 +212,39 @@ TEST(WildcardTest, FilterBecomesWxWildcard) {
     }
 }
 
+// "pellowrin FILE": the file is chosen as a drop would choose it; anything else changes nothing.
+TEST(CommandLineTest, FirstExistingFileIsChosen) {
+    TempFolder folder;
+    const std::string clsf = folder / "part.cls";
+    // A name in code page 932, as a Japanese workshop's files may have; it must come through
+    // byte for byte whatever the locale.
+    const std::string sjis = folder / "\x8c\x9f.cls";
+    WriteFile(clsf, kProgram);
+    WriteFile(sjis, kProgram);
+    std::filesystem::create_directory(folder / "_ncf");
+    const auto oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> chosen;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{""}, std::nullopt},
+        {{folder / "missing.cls"}, std::nullopt},
+        {{folder / "_ncf"}, std::nullopt},
+        {{"--sync", folder / "missing.cls", clsf, sjis}, clsf},
+        {{sjis}, sjis},
+        {{"part.cls"}, clsf},
+        {{"./_ncf/../part.cls"}, folder / "./_ncf/../part.cls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(FileFromArguments(c.arguments), c.chosen);
+    }
+    std::filesystem::current_path(oldDir);
+}
+
 TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
     DialogWindow& window = Window();
     const auto dialogSize =
@@ -208,8 +260,17 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
     EXPECT_EQ(window.GetMinSize(), window.GetMaxSize());
     EXPECT_EQ(window.DialogFont().GetPointSize(), res::kMainDialog.fontPoints);
     const auto& faces = DialogFaceCandidates();
-    EXPECT_NE(std::find(faces.begin(), faces.end(), window.DialogFont().GetFaceName()), faces.end())
-        << "no Japanese Gothic face installed: " << FromWx(window.DialogFont().GetFaceName());
+    const wxString face = window.DialogFont().GetFaceName();
+    EXPECT_NE(std::find(faces.begin(), faces.end(), face), faces.end())
+        << "no Japanese Gothic face installed: " << FromWx(face);
+    // The face asked for is the face drawn, in every locale, whatever its name in that locale.
+    const std::vector<std::string> drawn = FamiliesDrawnWith(&window, window.DialogFont());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), FromWx(face)), drawn.end())
+        << FromWx(face) << " is drawn with " << testing::PrintToString(drawn);
+    // With the IPA face at 96 DPI the dialog units give the size of the workshop's window.
+    if (face == ToWx("IPAPGothic") && gdk_screen_get_resolution(gdk_screen_get_default()) == 96.0) {
+        EXPECT_EQ(window.GetClientSize(), wxSize(821, 266));
+    }
 
     const wxIconBundle icons = window.GetIcons();
     ASSERT_EQ(icons.GetIconCount(), 2u);
@@ -223,8 +284,12 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
         const res::ControlTemplate& t = res::kMainDialogControls[i];
         wxWindow* control = controls[i];
         SCOPED_TRACE(testing::Message() << "control " << i + 1 << " id " << t.id);
-        EXPECT_EQ(control->GetId(), t.id < 0 ? control->GetId() : DialogWindow::WindowIdOf(t.id));
-        if (t.id >= 0) {
+        if (t.id == res::kNoId) {
+            // A label gets an id of wx's own, which no id of the template can be.
+            EXPECT_GE(control->GetId(), wxID_AUTO_LOWEST);
+            EXPECT_LE(control->GetId(), wxID_AUTO_HIGHEST);
+        } else {
+            EXPECT_EQ(control->GetId(), DialogWindow::WindowIdOf(t.id));
             EXPECT_EQ(window.Control(t.id), control);
         }
         EXPECT_EQ(control->GetRect(),
@@ -306,8 +371,9 @@ TEST_F(DialogWindowTest, TextsFromTheClsfAreShownDecodedAndKeptAsGiven) {
     Window().SetControlText(res::kStatusLine, list);
     EXPECT_EQ(Shown(res::kStatusLine), "あ,い,ABC,");
     EXPECT_EQ(Window().GetControlText(res::kStatusLine), list);
+    // So does a path that is not UTF-8: 0x8C 0x9F is "検" in code page 932.
     Window().SetControlText(res::kClsfPath, "/tmp/\x8c\x9f.cls");
-    EXPECT_NE(Shown(res::kClsfPath), "");
+    EXPECT_EQ(Shown(res::kClsfPath), "/tmp/検.cls");
     EXPECT_EQ(Window().GetControlText(res::kClsfPath), "/tmp/\x8c\x9f.cls");
 }
 

@@ -30,7 +30,10 @@ class AnswerEverything : public wxModalDialogHook {
 
 class ScreenshotApp : public wxApp {
   public:
-    bool OnInit() override { return argc >= 2; }
+    bool OnInit() override {
+        pellowrin::wx::UseEnvironmentLanguage();
+        return argc >= 2;
+    }
 
     int OnRun() override {
         const std::string clsf = pellowrin::wx::FromWx(argv[1]);
