@@ -407,6 +407,7 @@ std::string DrawPlot(const std::string& output, const std::string& clsf, const M
     if (!unused.empty())
         request.titles.push_back(std::string(LabelBefore(res::kStatusLine)) + " " + unused);
     const plot::PlotResult result = plot::DrawToolPath(request);
+    plot::ReleaseDrawingCaches();  // one picture per run: nothing is drawn after it
     return result.ok ? std::string() : result.error;
 }
 #endif
@@ -487,13 +488,16 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     // Only a program written by this run is drawn: an NC file that was kept may be another's.
     if (!options.plot.empty()) {
         if (outcome != Outcome::Written) {
-            WriteLines(err, console.prefix, "ncf を作成しなかったので、図は描きません。");
+            WriteLines(err, console.prefix, "ncf を作成しなかったので、図は描きません。",
+                       console.errIsTerminal);
         } else if (const std::string error = DrawPlot(options.plot, clsf, dlg, host);
                    !error.empty()) {
-            WriteLines(err, console.prefix, "図を作成できません: " + DecodeForDisplay(error));
+            WriteLines(err, console.prefix, "図を作成できません: " + DecodeForDisplay(error),
+                       console.errIsTerminal);
             status = kExitPlotError;
         } else if (!options.json) {
-            WriteLines(err, console.prefix, "図を作成しました: " + DecodeForDisplay(options.plot));
+            WriteLines(err, console.prefix, "図を作成しました: " + DecodeForDisplay(options.plot),
+                       console.errIsTerminal);
         }
     }
 #endif

@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -960,6 +961,11 @@ PlotResult DrawToolPath(const PlotRequest& request) {
     result.arcs = sheet.counts.arcs;
     result.drawnPieces = sheet.pieces;
     return result;
+}
+
+void ReleaseDrawingCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace pellowrin::plot

@@ -48,4 +48,8 @@ struct PlotResult {
 
 PlotResult DrawToolPath(const PlotRequest& request);
 
+// Gives back what cairo and fontconfig keep for later pictures (fonts, caches). For a program
+// that draws no more, so that it ends with nothing left allocated.
+void ReleaseDrawingCaches();
+
 }  // namespace pellowrin::plot

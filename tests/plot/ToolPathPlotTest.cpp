@@ -21,6 +21,14 @@
 #include "plot/ToolPathPlot.h"
 #include "tests/TempFolder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps the patterns of the faces cairo asked for until the process ends; the
+// command line gives them back after its picture, these tests draw many and leave them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace pellowrin::test {
 namespace {
 
