@@ -1,24 +1,36 @@
 #include "app/Messages.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <charconv>
 
-namespace pellowrin::msg {
+namespace pellowrin::msg::detail {
 
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
+std::string FormatArgs(const char* format, const FormatArg* args, std::size_t count) {
     std::string text;
-    if (length > 0) {
-        text.resize(static_cast<std::size_t>(length));
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    std::size_t next = 0;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (*c != '%' || (c[1] != 'd' && c[1] != 's' && c[1] != '%')) {
+            text += *c;
+            continue;
+        }
+        ++c;
+        if (*c == '%') {
+            text += '%';
+            continue;
+        }
+        // A conversion without its argument stays empty, as with too few printf arguments
+        // nothing sensible could be shown either.
+        if (next >= count)
+            continue;
+        const FormatArg& arg = args[next++];
+        if (arg.isText) {
+            text += arg.text;
+        } else {
+            char digits[24];
+            const auto result = std::to_chars(digits, digits + sizeof digits, arg.number);
+            text.append(digits, result.ptr);
+        }
     }
-    va_end(args);
     return text;
 }
 
-}  // namespace pellowrin::msg
+}  // namespace pellowrin::msg::detail

@@ -1,18 +1,42 @@
 #pragma once
 
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 // Every text the program shows, side by side so that they can be read and checked together.
 // Long texts go to a message box, status texts to the status line; both are printf formats
 // filled with line numbers (%d) and words of the tables (%s).
 namespace pellowrin::msg {
 
-// Builds a text from a printf format of %d and %s conversions, of any length.
-std::string Format(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+namespace detail {
+
+// One argument of Format: a whole number of any width, or a text.
+struct FormatArg {
+    template <std::integral T>
+    FormatArg(T value) : isText(false), number(static_cast<std::int64_t>(value)) {}
+    FormatArg(const char* value) : isText(true), text(value == nullptr ? "" : value) {}
+    FormatArg(const std::string& value) : isText(true), text(value) {}
+    FormatArg(std::string_view value) : isText(true), text(value) {}
+
+    bool isText;
+    std::int64_t number = 0;
+    std::string_view text;
+};
+
+std::string FormatArgs(const char* format, const FormatArg* args, std::size_t count);
+
+}  // namespace detail
+
+// Builds a text from a format of %d and %s conversions, of any length: %d takes a whole number
+// of any width (line numbers are 64-bit), %s a text; "%%" is a percent sign.
+template <typename... Args>
+std::string Format(const char* format, const Args&... args) {
+    const detail::FormatArg list[] = {detail::FormatArg(args)..., detail::FormatArg(0)};
+    return detail::FormatArgs(format, list, sizeof...(Args));
+}
 
 inline constexpr const char* kNoNcf = "\nncf は作成しません。";
 
@@ -30,6 +54,9 @@ inline constexpr const char* kLineStartStatus = " %d行 先頭 %s";
 inline constexpr const char* kProgress = " %d";
 inline constexpr const char* kNoCompOff = "%s 後に %s%s が有りません。\nncf は作成しません。";
 inline constexpr const char* kNoCompOffStatus = " %s%s 無しエラー";
+inline constexpr const char* kOutOfMemory =
+    "%d 行目の変換中にメモリが不足しました。\nncf は作成しません。";
+inline constexpr const char* kOutOfMemoryStatus = " %d行 メモリ不足";
 
 // Shared shapes of the statement errors.
 inline constexpr const char* kPositionStatus = " %d行 %s 位置エラー";

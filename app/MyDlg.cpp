@@ -58,6 +58,7 @@ bool MyDlg::OnCancel() {
     m_stmtWords.clear();
     m_skipWords.clear();
     m_unusedWords.clear();
+    m_unusedIndex.clear();
     m_ncWords.clear();
     return true;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/ArcStatus.h"
+#include "app/LineNumber.h"
 #include "app/Vec3.h"
 #include "platform/Dialog.h"
 #include "resources/Resource.h"
@@ -78,12 +82,17 @@ class MyDlg : public Dialog {
     std::vector<std::string> m_ncWords;
 
     // ---- convert/Run.cpp: what the run collects -----------------------------------------------
-    std::vector<std::string> m_unusedWords;
+    // The clsf text of the last run. The unused words are views into it, so it is kept until
+    // the next run starts.
+    std::string m_clsfText;
+    std::vector<std::string_view> m_unusedWords;
+    // The same words for finding one in constant time; m_unusedWords keeps their order.
+    std::unordered_set<std::string_view> m_unusedIndex;
     Step ReportRunError(const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 
     // ---- convert/NumberReader.cpp: the numbers of a statement ---------------------------------
-    int m_cursor = 0;
+    std::int64_t m_cursor = 0;  // 64-bit: a field may end beyond 2 GiB into a long line
     double m_value = 0.0;
     // True when the field at m_cursor is missing or invalid (m_value then unchanged).
     bool ReadNumber(std::string_view line, bool requirePoint);
@@ -101,8 +110,8 @@ class MyDlg : public Dialog {
     // ---- convert/Circle.cpp: the circle of the next arc ---------------------------------------
     ArcStatus m_arcStatus = ArcStatus::Normal;
     Step HandleCircle(RunContext& ctx);
-    void CheckRDiff(double a, double b, int line);
-    void EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed);
+    void CheckRDiff(double a, double b, LineNumber line);
+    void EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed);
 
     // ---- convert/ArcOutput.cpp: the arc branch of GOTO/ ---------------------------------------
     Step EmitArc(RunContext& ctx, Vec3& delta);
@@ -120,6 +129,8 @@ class MyDlg : public Dialog {
     int m_lastFeed = 0;
     double RoundDiff(double a, double b) const;
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
+    // The same word appended to out.
+    void FormatWord(std::string& out, const std::string& letter, bool dropZero, double value) const;
     // The plane word in force (G17, G18, G19), or -1 before the first one of the run.
     int ModalPlane() const;
     // Appends a motion word and makes it the modal one; the first of a run brings G91.
@@ -150,17 +161,28 @@ class MyDlg : public Dialog {
     double m_radius = 0.0;
     void ResetStatistics();
     void AccountMove(const Vec3& delta, double feed, bool cutting);
-    void ShowMaxLine(const std::string& label, int lineNo);
+    void ShowMaxLine(const std::string& label, LineNumber lineNo);
     void ShowStatistics();
 
     // ---- ncout/NcFile.cpp: the NC file --------------------------------------------------------
+    // The file that the NC text goes to during a run; the run discards it unless it was put in
+    // place. m_ncText holds only what has not been handed to it yet.
+    std::unique_ptr<PendingFile> m_ncFile;
+    std::size_t m_ncChunkBytes = std::size_t{1} << 20;
+    // Hands m_ncText to m_ncFile once it has grown to a chunk.
+    void FlushNcText();
     RunOutcome SaveNcFile();
 
   protected:
     bool DoDataExchange(bool saveAndValidate) override;
 
   private:
+    RunOutcome RunClsf();
+    // The line loop and the end-of-file check.
+    Step ConvertLines(RunContext& ctx);
     Step ProcessLine(RunContext& ctx);
+    // The run error of a conversion that ran out of memory, naming the line it had reached.
+    RunOutcome ReportOutOfMemory(const RunContext& ctx);
     Step Dispatch(RunContext& ctx);
     Step HandleLineStart(RunContext& ctx);
     const char* Stmt(int index) const {

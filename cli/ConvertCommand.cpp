@@ -18,6 +18,7 @@
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "cli/Json.h"
+#include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "platform/TextEncoding.h"
 #include "platform/scripted/ScriptedHost.h"
@@ -31,16 +32,25 @@ namespace {
 // The folder beside the clsf that receives the NC file; --mkdir makes this one and no other.
 const std::filesystem::path kNcfFolderName = "_ncf";
 
+// Text as a stream shows it: on a terminal with its control characters escaped.
+std::string ForStream(std::string_view text, bool terminal, bool keepLineFeeds = true) {
+    return terminal ? EscapeControls(text, keepLineFeeds) : std::string(text);
+}
+
 // Text on the console, every line with the prefix in front (the clsf path when there are
 // several files, so that each line can be told apart and searched for).
-void WriteLines(std::ostream& err, const std::string& prefix, std::string_view text) {
+void WriteLines(std::ostream& err, const std::string& prefix, std::string_view original,
+                bool terminal) {
+    const std::string shown = ForStream(original, terminal);
+    std::string_view text = shown;
     if (prefix.empty()) {
         err << text << '\n';
         return;
     }
+    const std::string shownPrefix = ForStream(prefix, terminal, false);
     while (true) {
         const std::size_t lineFeed = text.find('\n');
-        err << prefix << text.substr(0, lineFeed) << '\n';
+        err << shownPrefix << text.substr(0, lineFeed) << '\n';
         if (lineFeed == std::string_view::npos)
             return;
         text.remove_prefix(lineFeed + 1);
@@ -119,7 +129,8 @@ class ProgressLine {
             return;
         m_last = now;
         m_shown = true;
-        m_err << '\r' << DecodeListForDisplay(text) << "\x1b[K" << std::flush;
+        m_err << '\r' << EscapeControls(DecodeListForDisplay(text), false) << "\x1b[K"
+              << std::flush;
     }
 
     void Clear() {
@@ -150,7 +161,7 @@ class ConsoleHost : public ScriptedHost {
         const BoxAnswer answer = ScriptedHost::ShowMessage(text, style);
         if (!m_options.json) {
             m_progress.Clear();
-            WriteLines(m_err, m_console.prefix, DecodeForDisplay(text));
+            WriteLines(m_err, m_console.prefix, DecodeForDisplay(text), m_console.errIsTerminal);
             m_err << std::flush;
         }
         return answer;
@@ -163,26 +174,20 @@ class ConsoleHost : public ScriptedHost {
     ProgressLine& m_progress;
 };
 
-// The real file services, seen through what the command line adds: the clsf text as the run
-// read it (the warnings are judged on those bytes, never on a second reading), a last look
-// before the NC file is put in place, and the _ncf folder made on request.
+// The real file services, seen through what the command line adds: a last look before the NC
+// file is put in place, and the _ncf folder made on request.
 class CommandFiles : public FileServices {
   public:
     // Called just before the NC file is written; a text refuses the write with that text.
     using BeforeWrite = std::function<std::optional<std::string>()>;
 
-    CommandFiles(FileServices& real, std::string clsfPath, bool makeFolder)
-        : m_real(real), m_clsfPath(std::move(clsfPath)), m_makeFolder(makeFolder) {}
+    CommandFiles(FileServices& real, bool makeFolder) : m_real(real), m_makeFolder(makeFolder) {}
 
     void SetBeforeWrite(BeforeWrite check) { m_beforeWrite = std::move(check); }
-    const std::string& ClsfText() const { return m_clsfText; }
     bool Refused() const { return m_refused; }
 
     FileStatus ReadTextFile(const std::string& path, std::string& text) override {
-        FileStatus status = m_real.ReadTextFile(path, text);
-        if (status.ok && path == m_clsfPath)
-            m_clsfText = text;
-        return status;
+        return m_real.ReadTextFile(path, text);
     }
 
     bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
@@ -212,10 +217,8 @@ class CommandFiles : public FileServices {
     }
 
     FileServices& m_real;
-    std::string m_clsfPath;
     bool m_makeFolder;
     BeforeWrite m_beforeWrite;
-    std::string m_clsfText;
     bool m_refused = false;
 };
 
@@ -326,7 +329,7 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     }
     out << "},\"unused\":";
     WriteJsonArray(out, report.dlg.m_unusedWords,
-                   [&](const std::string& word) { WriteJsonString(out, DecodeForDisplay(word)); });
+                   [&](std::string_view word) { WriteJsonString(out, DecodeForDisplay(word)); });
     out << ",\"ncf\":";
     WriteJsonString(out, DecodeForDisplay(report.dlg.m_ncWords[kNcOutputPath]));
     out << ",\"warnings\":";
@@ -340,20 +343,29 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     out << "}\n";
 }
 
-void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host) {
+void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host,
+                 bool terminal) {
+    const std::string shownPrefix = ForStream(prefix, terminal, false);
     for (const ResultField& field : ResultFields()) {
-        out << prefix << field.label << ' '
-            << DecodeForDisplay(host.GetControlText(field.controlId)) << '\n';
+        out << shownPrefix << field.label << ' '
+            << ForStream(DecodeForDisplay(host.GetControlText(field.controlId)), terminal, false)
+            << '\n';
     }
-    out << prefix << LabelBefore(res::kStatusLine) << ' '
-        << DecodeListForDisplay(host.GetControlText(res::kStatusLine)) << '\n';
+    out << shownPrefix << LabelBefore(res::kStatusLine) << ' '
+        << ForStream(DecodeListForDisplay(host.GetControlText(res::kStatusLine)), terminal, false)
+        << '\n';
 }
 
-// The chooser of the window returns a full path; so does ours.
+// The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow
+// std::filesystem string would be in the ANSI code page on Windows.
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
+    const std::filesystem::path full =
+        std::filesystem::absolute(std::u8string(path.begin(), path.end()), error);
+    if (error)
+        return path;
+    const std::u8string text = full.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // The NC path that the dialog derives from a clsf, without converting anything.
@@ -392,7 +404,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
         if (controlId == res::kStatusLine)
             progress.Show(text);
     });
-    CommandFiles files(RealFileServices(), clsfPath, options.mkdir);
+    CommandFiles files(RealFileServices(), options.mkdir);
     MyDlg dlg(host, files);
 
     // Judged when the run has reached the end of the clsf and is about to write, so that
@@ -400,7 +412,9 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     std::vector<Warning> warnings;
     files.SetBeforeWrite([&]() -> std::optional<std::string> {
         const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
-        warnings = FindWarnings(files.ClsfText(), dlg.m_unusedWords, moves);
+        // The clsf text as the run read it: the warnings are judged on those bytes, never on
+        // a second reading.
+        warnings = FindWarnings(dlg.m_clsfText, dlg.m_unusedWords, moves);
         if (!options.strict || warnings.empty())
             return std::nullopt;
         std::string refusal;
@@ -427,12 +441,12 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     } else {
         if (outcome == Outcome::Written) {
             for (const Warning& warning : warnings) {
-                WriteLines(err, console.prefix,
-                           "警告: " + warning.text + " [" + warning.code + "]");
+                WriteLines(err, console.prefix, "警告: " + warning.text + " [" + warning.code + "]",
+                           console.errIsTerminal);
             }
         }
         if (outcome != Outcome::Error)
-            WriteFields(out, console.prefix, host);
+            WriteFields(out, console.prefix, host, console.outIsTerminal);
     }
     out.flush();
     err.flush();
@@ -440,10 +454,12 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
 }
 
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal) {
+                   bool progressOnErr, bool outIsTerminal, bool errIsTerminal) {
     const std::vector<std::string>& clsfs = options.clsfs;
-    if (clsfs.size() == 1)
-        return ConvertFile(options, clsfs.front(), out, err, {"", errIsTerminal});
+    if (clsfs.size() == 1) {
+        return ConvertFile(options, clsfs.front(), out, err,
+                           {"", progressOnErr, outIsTerminal, errIsTerminal});
+    }
 
     // Files with the same NC path (part.cls and part.clsf, or one file named twice) form a
     // chain that one thread converts in the order of the arguments, so each sees the NC file
@@ -472,7 +488,7 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
             for (const std::size_t i : chains[c]) {
                 Result& result = results[i];
                 result.status = ConvertFile(options, clsfs[i], result.out, result.err,
-                                            {clsfs[i] + ": ", false});
+                                            {clsfs[i] + ": ", false, outIsTerminal, errIsTerminal});
                 const std::lock_guard lock(mutex);
                 result.done = true;
                 finished.notify_all();

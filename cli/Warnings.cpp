@@ -66,11 +66,12 @@ std::string_view MotionWordOf(std::string_view unusedWord) {
 }
 
 std::vector<Warning> FindWarnings(std::string_view clsfText,
-                                  const std::vector<std::string>& unusedWords, bool programMoves) {
+                                  const std::vector<std::string_view>& unusedWords,
+                                  bool programMoves) {
     std::vector<Warning> warnings;
 
     std::string motion;
-    for (const std::string& word : unusedWords) {
+    for (const std::string_view word : unusedWords) {
         if (!MotionWordOf(word).empty())
             motion += "「" + DecodeForDisplay(word) + "」";
     }

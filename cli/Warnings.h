@@ -28,6 +28,7 @@ std::string_view MotionWordOf(std::string_view unusedWord);
 // The warnings about one run, from the clsf text as the run read it, the run's unused words
 // and whether the program moves the tool at all. In the order of the codes above.
 std::vector<Warning> FindWarnings(std::string_view clsfText,
-                                  const std::vector<std::string>& unusedWords, bool programMoves);
+                                  const std::vector<std::string_view>& unusedWords,
+                                  bool programMoves);
 
 }  // namespace pellowrin::cli

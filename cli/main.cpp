@@ -1,22 +1,30 @@
 #include <iostream>
 #include <string>
-
-#if defined(_WIN32)
-#include <io.h>
-#define PELLOWRIN_STDERR_IS_TERMINAL() (_isatty(_fileno(stderr)) != 0)
-#else
-#include <unistd.h>
-#define PELLOWRIN_STDERR_IS_TERMINAL() (isatty(STDERR_FILENO) == 1)
-#endif
+#include <vector>
 
 #include "cli/ConvertCommand.h"
 #include "cli/Options.h"
+#include "cli/StandardStreams.h"
+#include "cli/TerminalText.h"
 
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) {
+#else
 int main(int argc, char** argv) {
+#endif
     using namespace pellowrin::cli;
+    const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+    std::vector<const char*> pointers{"pellowrin-convert"};
+    if (!arguments.empty())
+        pointers.clear();
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    const StandardStreams streams;
+
     ConvertOptions options;
     std::string error;
-    switch (ParseArguments(argc - 1, argv + 1, options, error)) {
+    switch (ParseArguments(static_cast<int>(pointers.size()) - 1, pointers.data() + 1, options,
+                           error)) {
         case Parsed::Help:
             std::cout << HelpText();
             return 0;
@@ -24,10 +32,14 @@ int main(int argc, char** argv) {
             std::cout << VersionText();
             return 0;
         case Parsed::Usage:
+            // The error quotes the argument, which may hold anything.
+            if (streams.ErrShownOnTerminal())
+                error = EscapeControls(error);
             std::cerr << "pellowrin-convert: " << error << "\n" << kSeeHelp << "\n";
             return kExitUsage;
         case Parsed::Run:
             break;
     }
-    return RunConversions(options, std::cout, std::cerr, PELLOWRIN_STDERR_IS_TERMINAL());
+    return RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal(),
+                          streams.OutShownOnTerminal(), streams.ErrShownOnTerminal());
 }

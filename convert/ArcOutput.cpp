@@ -33,7 +33,7 @@ constexpr AxisCrossing kAxisCrossings[] = {
 }  // namespace
 
 Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
     ++m_arcCount;
 

@@ -36,7 +36,7 @@ int AxisOfMove(ArcStatus status) {
 }  // namespace
 
 Step MyDlg::HandleCircle(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* circle = Stmt(kStmtCircle);
     if (ctx.seqState != kSeqGoto) {
         return ReportRunError(msg::Format(msg::kBeforeIsNot, line, circle, Stmt(kStmtGoto)),
@@ -119,7 +119,7 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     return Step::Continue;
 }
 
-void MyDlg::CheckRDiff(double a, double b, int line) {
+void MyDlg::CheckRDiff(double a, double b, LineNumber line) {
     const double difference = std::fabs(std::sqrt(a * a + b * b) - m_radius);
     if (difference > m_maxRDiff) {
         m_maxRDiff = difference;
@@ -128,7 +128,7 @@ void MyDlg::CheckRDiff(double a, double b, int line) {
     }
 }
 
-void MyDlg::EmitOffPlaneMove(double offset, int line, int feed, bool forceFeed) {
+void MyDlg::EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed) {
     Vec3 move;
     move[AxisOfMove(m_arcStatus)] = offset;
     EmitFeedMove(forceFeed, move, feed);

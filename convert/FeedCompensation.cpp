@@ -13,7 +13,7 @@ constexpr int kLowestFeed = 10;
 }  // namespace
 
 Step MyDlg::HandleFedrat(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* fedrat = Stmt(kStmtFedrat);
     if (ctx.seqState != kSeqGoto) {
         return ReportRunError(msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
@@ -35,7 +35,7 @@ Step MyDlg::HandleFedrat(RunContext& ctx) {
 }
 
 Step MyDlg::HandleCutcom(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* cutcom = Stmt(kStmtCutcom);
     if (ctx.pendingCompWord != -1) {
         return ReportRunError(msg::Format(msg::kBeforeIs, line, cutcom, cutcom),

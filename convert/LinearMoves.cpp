@@ -23,7 +23,7 @@ void TakePendingCompensation(RunContext& ctx, NcBlock& block) {
 }  // namespace
 
 Step MyDlg::HandleRapid(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* rapid = Stmt(kStmtRapid);
     if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
         return ReportRunError(msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
@@ -44,7 +44,7 @@ Step MyDlg::HandleRapid(RunContext& ctx) {
 }
 
 Step MyDlg::HandleGoto(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     const char* gotoWord = Stmt(kStmtGoto);
     if (ctx.seqState < kSeqRapid) {
         return ReportRunError(msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),

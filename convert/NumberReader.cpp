@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
@@ -12,40 +13,77 @@ namespace {
 // print; such a field is as invalid as one with a letter in it.
 constexpr double kLargestMagnitude = 1e100;
 
+bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
 }  // namespace
 
 bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
     const std::string& separator = m_stmtWords[kStmtComma];
     const auto start = static_cast<std::size_t>(m_cursor);
-    const std::size_t comma = line.find(separator, start);
-    if (comma == std::string_view::npos && start >= line.size())
-        return true;
-    const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-    if (end == start)
+    if (start >= line.size())
         return true;
 
-    const std::string_view field = line.substr(start, end - start);
-    m_cursor = static_cast<int>(comma == std::string_view::npos ? line.size() + 1
-                                                                : comma + separator.size());
-
-    int points = 0;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const char c = field[i];
-        if (c == '.') {
-            ++points;
-        } else if (c == '+' || c == '-') {
-            if (i != 0)
-                return true;
-        } else if (c < '0' || c > '9') {
-            return true;
-        }
+    // One pass over the field in the order its parts stand: sign, digits, point, digits. It ends
+    // at the separator or the end of the line; anything else there makes it invalid.
+    const char* const begin = line.data() + start;
+    const char* const lineEnd = line.data() + line.size();
+    const char* p = begin;
+    DecimalDigits digits;
+    int counted = 0;  // digits in the mantissa, leading zeros included
+    if (*p == '+' || *p == '-') {
+        digits.negative = *p == '-';
+        ++p;
     }
-    if (requirePoint && points == 0)
-        return true;
-    if (points > 1)
+    std::uint64_t mantissa = 0;
+    while (p != lineEnd && IsDigit(*p)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++counted;
+        ++p;
+    }
+    int points = 0;
+    if (p != lineEnd && *p == '.') {
+        ++points;
+        ++p;
+        const char* const fractionStart = p;
+        while (p != lineEnd && IsDigit(*p)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        digits.decimals = static_cast<int>(p - fractionStart);
+        counted += digits.decimals;
+    }
+    const bool atSeparator =
+        p != lineEnd && *p == separator.front() &&
+        (separator.size() == 1 || line.substr(p - line.data()).starts_with(separator));
+    bool valid = p == lineEnd || atSeparator;
+    if (!valid) {
+        // A stray byte: the field still ends at the next separator.
+        const std::size_t comma = line.find(separator, p - line.data());
+        p = comma == std::string_view::npos ? lineEnd : line.data() + comma;
+    }
+    if (p == begin)
+        return true;  // an empty field
+    const bool sawSeparator = p != lineEnd;
+    m_cursor = static_cast<std::int64_t>(sawSeparator ? (p - line.data()) + separator.size()
+                                             : line.size() + 1);
+    if (!valid || (requirePoint && points == 0))
         return true;
 
-    const auto value = ParseDecimalField(field);
+    // Up to 19 digits the integer cannot have wrapped.
+    digits.anyDigit = counted != 0;
+    digits.exact = counted <= 19 && mantissa < (std::uint64_t{1} << 53);
+    digits.mantissa = mantissa;
+    if (digits.exact && digits.decimals < static_cast<int>(std::size(kExactPow10))) {
+        // The value straight from the digits (see DecimalValue); below 2^53 it is far from any
+        // limit.
+        const double magnitude =
+            static_cast<double>(mantissa) / kExactPow10[static_cast<std::size_t>(digits.decimals)];
+        m_value = !digits.anyDigit ? 0.0 : (digits.negative ? -magnitude : magnitude);
+        return false;
+    }
+    const auto value = DecimalValue(digits, std::string_view(begin, static_cast<std::size_t>(p - begin)));
     if (!value || std::fabs(*value) >= kLargestMagnitude)
         return true;
     m_value = *value;

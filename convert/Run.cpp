@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
@@ -15,8 +16,18 @@ constexpr int kProgressInterval = 123;
 }  // namespace
 
 RunOutcome MyDlg::OnOK() {
+    const RunOutcome outcome = RunClsf();
+    // Whatever the run did not put in place goes, with every byte it wrote.
+    m_ncFile.reset();
+    return outcome;
+}
+
+RunOutcome MyDlg::RunClsf() {
     const std::string clsfPath = m_clsfPathText.GetWindowText();
     m_unusedWords.clear();
+    m_unusedIndex.clear();
+    // The last run's text goes before the next one is read, not after.
+    std::string().swap(m_clsfText);
     ResetStatistics();
     RunContext ctx;
     m_ncText = m_ncWords[kNcProgramStart];
@@ -28,40 +39,59 @@ RunOutcome MyDlg::OnOK() {
         return RunOutcome::Error;
     }
     // Read in one go, so no other program's write can interleave with the reading.
-    if (const FileStatus read = Files().ReadTextFile(clsfPath, ctx.clsfText); !read.ok) {
+    if (const FileStatus read = Files().ReadTextFile(clsfPath, m_clsfText); !read.ok) {
         ReportRunError(read.description + msg::kNoNcf, msg::kClsfOpenStatus);
         return RunOutcome::Error;
     }
+    ctx.clsfText = m_clsfText;
+    ctx.lineWords.Build(m_skipWords, m_stmtWords);
 
-    if (!ctx.clsfText.empty()) {
-        const std::string_view text = ctx.clsfText;
-        while (ctx.lineStart < text.size()) {
-            const std::size_t lineEnd = std::min(text.find('\n', ctx.lineStart), text.size());
-            ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
-            ++ctx.lineNo;
-            ctx.lineStart = lineEnd + 1;
-            if (ProcessLine(ctx) == Step::Stop)
-                return RunOutcome::Error;
-        }
-        if (ctx.compDNumber != -1) {
-            const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
-            const char* off = m_stmtWords[kStmtOff].c_str();
-            ReportRunError(msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
-                           msg::Format(msg::kNoCompOffStatus, cutcom, off));
+    try {
+        // The NC text goes to its file while the run makes it, so it is never held whole.
+        m_ncFile = Files().BeginTextFile(m_ncWords[kNcOutputPath]);
+        if (ConvertLines(ctx) == Step::Stop)
             return RunOutcome::Error;
-        }
+        ShowStatistics();
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(ctx);
     }
-
-    ShowStatistics();
     return SaveNcFile();
+}
+
+Step MyDlg::ConvertLines(RunContext& ctx) {
+    if (ctx.clsfText.empty())
+        return Step::Continue;
+    const std::string_view text = ctx.clsfText;
+    while (ctx.lineStart < text.size()) {
+        const std::size_t lineEnd = std::min(text.find('\n', ctx.lineStart), text.size());
+        ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
+        ++ctx.lineNo;
+        ctx.lineStart = lineEnd + 1;
+        if (ProcessLine(ctx) == Step::Stop)
+            return Step::Stop;
+    }
+    if (ctx.compDNumber != -1) {
+        const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
+        const char* off = m_stmtWords[kStmtOff].c_str();
+        return ReportRunError(msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
+                              msg::Format(msg::kNoCompOffStatus, cutcom, off));
+    }
+    return Step::Continue;
+}
+
+RunOutcome MyDlg::ReportOutOfMemory(const RunContext& ctx) {
+    // What the run built is of no use any more; giving it back leaves room for the message.
+    std::string().swap(m_ncText);
+    std::vector<std::string_view>().swap(m_unusedWords);
+    std::unordered_set<std::string_view>().swap(m_unusedIndex);
+    ReportRunError(msg::Format(msg::kOutOfMemory, ctx.lineNo),
+                   msg::Format(msg::kOutOfMemoryStatus, ctx.lineNo));
+    return RunOutcome::Error;
 }
 
 Step MyDlg::ProcessLine(RunContext& ctx) {
     const std::string_view line = ctx.lineText;
-    const bool ignored =
-        std::any_of(m_skipWords.begin(), m_skipWords.end(),
-                    [line](const std::string& word) { return line.starts_with(word); });
-    if (!ignored) {
+    if (!ctx.lineWords.Ignored(line)) {
         if (Dispatch(ctx) == Step::Stop)
             return Step::Stop;
         if (ctx.noStatement) {
@@ -75,6 +105,7 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
         m_statusText.SetWindowText(msg::Format(msg::kProgress, ctx.lineNo));
     }
     ctx.noStatement = true;
+    FlushNcText();
     return Step::Continue;
 }
 
@@ -95,15 +126,13 @@ Step MyDlg::Dispatch(RunContext& ctx) {
         nullptr,
         &MyDlg::HandleLineStart,
     };
-    for (ctx.wordIndex = 0; ctx.wordIndex < static_cast<int>(kHandlers.size()); ++ctx.wordIndex) {
-        if (!ctx.lineText.starts_with(m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)]))
-            continue;
-        const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
-        // No two statement words can stand at the start of one line, so the first match is the one.
-        if (handler != nullptr)
-            return (this->*handler)(ctx);
+    // No two statement words can stand at the start of one line, so the first match is the one.
+    ctx.wordIndex = ctx.lineWords.Statement(ctx.lineText);
+    if (ctx.wordIndex < 0 || ctx.wordIndex >= static_cast<int>(kHandlers.size()))
         return Step::Continue;
-    }
+    const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
+    if (handler != nullptr)
+        return (this->*handler)(ctx);
     return Step::Continue;
 }
 
@@ -121,9 +150,8 @@ Step MyDlg::ReportRunError(const std::string& longText, const std::string& statu
 
 void MyDlg::AddUnusedWord(std::string_view line, std::size_t count) {
     const std::string_view word = line.substr(0, count);
-    if (std::find(m_unusedWords.begin(), m_unusedWords.end(), word) == m_unusedWords.end()) {
-        m_unusedWords.emplace_back(word);
-    }
+    if (m_unusedIndex.insert(word).second)
+        m_unusedWords.push_back(word);
 }
 
 }  // namespace pellowrin

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/LineNumber.h"
+#include "convert/LineWords.h"
+
 namespace pellowrin {
 
 // Sequence states of a run: which statement was accepted last.
@@ -18,10 +21,11 @@ enum SeqState : int {
 // What one conversion run keeps from line to line and shares between the statement handlers.
 // Created at the start of a run, discarded at its end.
 struct RunContext {
-    std::string clsfText;
+    std::string_view clsfText;  // the whole clsf text, held by MyDlg::m_clsfText
     std::size_t lineStart = 0;
     std::string_view lineText;  // the current line of clsfText, without its line feed
-    int lineNo = 0;
+    LineWords lineWords;        // the ignored and statement words by their first byte
+    LineNumber lineNo = 0;
     int wordIndex = 0;
     bool noStatement = true;
     int seqState = kSeqNothing;
@@ -34,7 +38,7 @@ struct RunContext {
     std::string ijkWords;
     // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
     // when other lines stand between the two.
-    int circleLineNo = 0;
+    LineNumber circleLineNo = 0;
 };
 
 }  // namespace pellowrin

@@ -7,7 +7,7 @@
 namespace pellowrin {
 
 Step MyDlg::HandleFrom(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     if (ctx.seqState > 0) {
         return ReportRunError(
             msg::Format(msg::kFromPosition, line, Stmt(kStmtFrom), Stmt(kStmtFrom),
@@ -29,7 +29,7 @@ Step MyDlg::HandleFrom(RunContext& ctx) {
 }
 
 Step MyDlg::HandleUsrseq(RunContext& ctx) {
-    const int line = ctx.lineNo;
+    const LineNumber line = ctx.lineNo;
     if (ctx.seqState != kSeqFrom) {
         return ReportRunError(
             msg::Format(msg::kUsrseqPosition, line, Stmt(kStmtUsrseq), Stmt(kStmtFrom),

@@ -14,6 +14,85 @@ namespace {
 constexpr int kMaxDecimals = 100;
 constexpr std::size_t kFixedBufferSize = 1 + 309 + 1 + kMaxDecimals + 1;
 
+constexpr int kMostScaledDecimals = 15;
+// Above this many units a double's product no longer tells a half from its neighbours.
+constexpr double kMostUnits = 0x1p50;
+
+// magnitude * 10^decimals rounded half to even, as "%.Nf" rounds the exact binary value, when
+// the double product decides it: the product is off by at most half its last bit, so only a
+// product within that distance of a half can hide which way the exact value goes.
+bool ScaledUnits(double magnitude, int decimals, std::uint64_t& units) {
+    if (decimals < 0 || decimals > kMostScaledDecimals)
+        return false;
+    const double scaled = magnitude * kExactPow10[static_cast<std::size_t>(decimals)];
+    if (!(scaled < kMostUnits))
+        return false;  // too large, infinite or not a number
+    // Truncation is the floor of a non-negative value, and exact at this size.
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52)
+        return false;
+    units = whole + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// Writes the decimal digits of value backwards, ending at end; returns the first digit.
+char* DigitsBackwards(char* end, std::uint64_t value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+// The digits of units / 10^decimals written backwards to end, the zeros at the end of the
+// decimals left out (the point stays); returns the first character.
+char* TrimmedDigits(char* end, std::uint64_t units, int decimals) {
+    std::uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    std::uint64_t fraction = units % scale;
+    int kept = decimals;
+    while (kept > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --kept;
+    }
+    char* first = end;
+    for (int i = 0; i < kept; ++i) {
+        *--first = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    if (decimals > 0)
+        *--first = '.';
+    return DigitsBackwards(first, units / scale);
+}
+
+// The same for the number of decimals of every NC word, with the divisions known at compile time.
+template <int kDecimals>
+char* TrimmedDigits(char* end, std::uint64_t units) {
+    constexpr std::uint64_t kScale = [] {
+        std::uint64_t scale = 1;
+        for (int i = 0; i < kDecimals; ++i)
+            scale *= 10;
+        return scale;
+    }();
+    std::uint64_t fraction = units % kScale;
+    char* first = end;
+    if (fraction != 0) {
+        int kept = kDecimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --kept;
+        }
+        for (int i = 0; i < kept; ++i) {
+            *--first = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+    }
+    *--first = '.';
+    return DigitsBackwards(first, units / kScale);
+}
+
 }  // namespace
 
 void AppendFixed(std::string& out, double value, int decimals) {
@@ -28,6 +107,45 @@ std::string FormatFixed(double value, int decimals) {
     std::string text;
     AppendFixed(text, value, decimals);
     return text;
+}
+
+double RoundToDecimals(double value, int decimals) {
+    std::uint64_t units = 0;
+    if (ScaledUnits(std::fabs(value), decimals, units)) {
+        // Both operands are exact, so the one rounding of the division is the one that reading
+        // the printed digits back makes.
+        if (units == 0)
+            return 0.0;
+        const double rounded =
+            static_cast<double>(units) / kExactPow10[static_cast<std::size_t>(decimals)];
+        return std::signbit(value) ? -rounded : rounded;
+    }
+    const std::string text = FormatFixed(value, decimals);
+    double rounded = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    // A value that rounds to zero must never print as "-0.".
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
+void AppendTrimmedFixed(std::string& out, double value, int decimals) {
+    std::uint64_t units = 0;
+    if (!ScaledUnits(std::fabs(value), decimals, units)) {
+        const std::size_t start = out.size();
+        AppendFixed(out, value, decimals);
+        if (out.find('.', start) != std::string::npos) {
+            while (out.back() == '0')
+                out.pop_back();
+        }
+        return;
+    }
+    // Sign, at most 16 integer digits below 2^50 units, point, at most 15 decimals.
+    char buffer[40];
+    char* const end = buffer + sizeof buffer;
+    char* first = decimals == 3 ? TrimmedDigits<3>(end, units) : TrimmedDigits(end, units, decimals);
+    // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
+    if (std::signbit(value))
+        *--first = '-';
+    out.append(first, end);
 }
 
 std::optional<double> ParseDecimalField(std::string_view field) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +15,44 @@ namespace pellowrin {
 void AppendFixed(std::string& out, double value, int decimals);
 std::string FormatFixed(double value, int decimals);
 
+// The value that reading back its "%.Nf" text gives: rounded to the given number of decimals,
+// positive zero for every value that rounds to zero.
+double RoundToDecimals(double value, int decimals);
+
+// Appends the "%.Nf" text of value without the zeros at the end of its decimals (the point
+// stays: 10 gives "10."); with no decimals there is no point and nothing is removed.
+void AppendTrimmedFixed(std::string& out, double value, int decimals);
+
 // The value of a field that holds only an optional leading sign, digits and at most one ".",
 // as atof converts it (a field without digits gives 0). nullopt when the value is not finite.
 std::optional<double> ParseDecimalField(std::string_view field);
+
+// A decimal field as whole digits: its sign, its digits without the point as one integer, and
+// how many of them stood behind the point.
+struct DecimalDigits {
+    bool negative = false;
+    bool anyDigit = false;
+    bool exact = false;  // the integer holds every digit and is below 2^53, exact in a double
+    int decimals = 0;
+    std::uint64_t mantissa = 0;
+};
+
+inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The field's value from its digits: where both the integer and the power of ten are exact in a
+// double, the one rounding of their quotient is the one that converting the text makes; else
+// ParseDecimalField.
+inline std::optional<double> DecimalValue(const DecimalDigits& digits, std::string_view field) {
+    if (!digits.anyDigit)
+        return 0.0;
+    if (digits.exact && digits.decimals < static_cast<int>(std::size(kExactPow10))) {
+        const double value = static_cast<double>(digits.mantissa) /
+                             kExactPow10[static_cast<std::size_t>(digits.decimals)];
+        return digits.negative ? -value : value;
+    }
+    return ParseDecimalField(field);
+}
 
 }  // namespace pellowrin

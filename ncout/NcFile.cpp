@@ -1,33 +1,80 @@
+#include <new>
+
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
 
 namespace pellowrin {
 
+void MyDlg::FlushNcText() {
+    if (m_ncText.size() < m_ncChunkBytes)
+        return;
+    // Without a file to go to (none could be made) the text is dropped: the save step reports
+    // why, and nothing is written.
+    if (m_ncFile)
+        m_ncFile->Append(m_ncText);
+    m_ncText.clear();
+}
+
 RunOutcome MyDlg::SaveNcFile() {
-    m_ncText += m_ncWords[kNcFooter];
-    std::string list;
     const std::string& path = m_ncWords[kNcOutputPath];
-
-    if (Files().PathExists(path) &&
-        MessageBox(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) != BoxAnswer::Yes) {
-        MessageBox(msg::kNotCreated, BoxStyle::Ok);
-        m_statusText.SetWindowText(msg::kExistsStatus);
-        return RunOutcome::Declined;
-    }
-
-    // The old file stays as it was until the new one is complete on disk.
-    const FileStatus status = Files().WriteTextFileSafely(path, m_ncText);
-    if (!status.ok) {
+    const auto fileError = [this](const FileStatus& status) {
         MessageBox(status.description + msg::kNoNcf, BoxStyle::Ok);
         m_statusText.SetWindowText(msg::kSaveErrorStatus);
         return RunOutcome::FileError;
+    };
+
+    // The footer and the list are made before anything is written: running out of memory for
+    // them leaves whatever is at the path untouched.
+    std::string list;
+    try {
+        m_ncText += m_ncWords[kNcFooter];
+        for (const std::string_view word : m_unusedWords) {
+            list += word;
+            list += m_stmtWords[kStmtComma];
+        }
+    } catch (const std::bad_alloc&) {
+        std::string().swap(list);
+        return fileError(OutOfMemoryError(path));
     }
 
-    for (const std::string& word : m_unusedWords) {
-        list += word;
-        list += m_stmtWords[kStmtComma];
+    const auto declined = [this] {
+        MessageBox(msg::kNotCreated, BoxStyle::Ok);
+        m_statusText.SetWindowText(msg::kExistsStatus);
+        m_ncFile.reset();
+        return RunOutcome::Declined;
+    };
+    const auto askOverwrite = [this] {
+        return MessageBox(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::Yes;
+    };
+
+    const bool exists = Files().PathExists(path);
+    if (exists && !askOverwrite())
+        return declined();
+
+    // The old file stays as it was until the new one is complete on disk; a file that nobody
+    // was asked about is never replaced.
+    FileStatus status;
+    try {
+        if (!m_ncFile)
+            m_ncFile = Files().BeginTextFile(path);
+        m_ncFile->Append(m_ncText);
+        m_ncText.clear();
+        bool appeared = false;
+        status = m_ncFile->Place(exists, appeared);
+        if (status.ok && appeared) {
+            // Another program put a file there after the test: the question it would have got.
+            if (!askOverwrite())
+                return declined();
+            status = m_ncFile->Place(true, appeared);
+        }
+    } catch (const std::bad_alloc&) {
+        status = OutOfMemoryError(path);
     }
+    m_ncFile.reset();
+    if (!status.ok)
+        return fileError(status);
+
     m_statusText.SetWindowText(list);
     MessageBox(msg::kCreated, BoxStyle::OkInformation);
     return RunOutcome::Written;

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <string>
 
 #include "app/MyDlg.h"
@@ -13,24 +12,24 @@ namespace pellowrin {
 // here once.
 
 double MyDlg::RoundDiff(double a, double b) const {
-    const std::string text = FormatFixed(a - b, m_digits);
-    double rounded = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
-    // A difference that rounds to zero must never print as "-0.".
-    return rounded == 0.0 ? 0.0 : rounded;
+    // What printing a - b with m_digits decimals and reading the text back gives, positive zero
+    // for a difference that rounds to zero (it must never print as "-0.").
+    return RoundToDecimals(a - b, m_digits);
 }
 
 std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double value) const {
-    if (value == 0.0 && dropZero)
-        return {};
-    std::string word = letter;
-    AppendFixed(word, value, m_digits);
-    // Trailing zeros are decimals only behind the point; without decimals, 10 stays X10.
-    if (word.find('.', letter.size()) != std::string::npos) {
-        while (word.back() == '0')
-            word.pop_back();
-    }
+    std::string word;
+    FormatWord(word, letter, dropZero, value);
     return word;
+}
+
+void MyDlg::FormatWord(std::string& out, const std::string& letter, bool dropZero,
+                       double value) const {
+    if (value == 0.0 && dropZero)
+        return;
+    out += letter;
+    // Trailing zeros are decimals only behind the point; without decimals, 10 stays X10.
+    AppendTrimmedFixed(out, value, m_digits);
 }
 
 int MyDlg::ModalPlane() const {
@@ -61,7 +60,7 @@ void MyDlg::EmitCompensationWord(int word) {
 
 void MyDlg::EmitAxisWords(const Vec3& delta, bool dropZero) {
     for (int axis = kX; axis <= kZ; ++axis) {
-        m_ncText += FormatWord(m_ncWords[kNcX + axis], dropZero, delta[axis]);
+        FormatWord(m_ncText, m_ncWords[kNcX + axis], dropZero, delta[axis]);
     }
 }
 
@@ -104,6 +103,8 @@ void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
     EmitFeedWord(blockFeed);
     m_ncText += '\n';
     AccountMove(delta, m_lastFeed, true);
+    // One statement can write millions of chords.
+    FlushNcText();
 }
 
 }  // namespace pellowrin

@@ -31,7 +31,7 @@ void MyDlg::AccountMove(const Vec3& delta, double feed, bool cutting) {
         m_pos[axis] += delta[axis];
 }
 
-void MyDlg::ShowMaxLine(const std::string& label, int lineNo) {
+void MyDlg::ShowMaxLine(const std::string& label, LineNumber lineNo) {
     MessageBox(msg::Format(msg::kMaxLine, label.c_str(), lineNo), BoxStyle::Ok);
 }
 

@@ -1,10 +1,14 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "platform/LineEnds.h"
+#include "platform/TempNames.h"
 #include "platform/TextEncoding.h"
 
 #if defined(_WIN32)
@@ -16,6 +20,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -86,6 +91,46 @@ std::string Describe(const std::string& path, std::string_view what, std::string
     return text;
 }
 
+// A name part that no other run, here or in another process, uses at the same time: a left-over
+// name of a killed run is simply never chosen again.
+std::string UniqueSuffix() {
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long mix = static_cast<unsigned long long>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                             (++counter * 0x9E3779B97F4A7C15ull) ^
+                             (reinterpret_cast<std::uintptr_t>(&counter) << 16);
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 10; ++i) {
+        mix ^= mix >> 29;
+        mix *= 0xBF58476D1CE4E5B9ull;
+        mix ^= mix >> 32;
+        suffix += kDigits[mix % 36];
+    }
+    return suffix;
+}
+
+// The text in memory until it is placed, for file services that only write whole files.
+class BufferedPendingFile : public PendingFile {
+  public:
+    BufferedPendingFile(FileServices& files, std::string path)
+        : m_files(files), m_path(std::move(path)) {}
+
+    void Append(std::string_view text) override { m_text += text; }
+
+    FileStatus Place(bool replace, bool& appeared) override {
+        appeared = !replace && m_files.PathExists(m_path);
+        if (appeared)
+            return FileStatus::Ok();
+        return m_files.WriteTextFileSafely(m_path, m_text);
+    }
+
+  private:
+    FileServices& m_files;
+    std::string m_path;
+    std::string m_text;
+};
+
 #if !defined(_WIN32)
 
 std::string_view ReasonForErrno(int error) {
@@ -115,6 +160,8 @@ std::string_view ReasonForErrno(int error) {
             return kInUse;
         case EFBIG:
             return kTooLarge;
+        case ENXIO:  // a socket, or a device without its driver
+            return kNotRegular;
         case ENOMEM:
             return kNoMemory;
         case EMFILE:
@@ -202,11 +249,268 @@ int CreateTemporaryFile(const std::string& prefix, std::string& path, int& error
     return -1;
 }
 
+// The bytes of an open regular file, its CR LF pairs made LF.
+FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, std::string& text) {
+    std::string bytes;
+    // The file goes straight into the text, in one copy; whatever it grew by since its size was
+    // taken follows below.
+    std::size_t got = 0;
+    bool atEnd = false;
+    if (st.st_size > 0) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return ErrnoError(path, kCannotRead, errno);
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    char buffer[65536];
+    while (!atEnd) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoError(path, kCannotRead, errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    DropCrBeforeLf(bytes);
+    text = std::move(bytes);
+    return FileStatus::Ok();
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Puts from at to only while nothing is at to; EEXIST when something is.
+int RenameNoReplace(const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return -1;
+#endif
+    // A second name fails when the name is taken; the first then goes.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return -1;
+    // A file system without hard links: the narrowest test there is, then the move.
+    struct stat st;
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+// The NC file during a run: an unnamed file in the target's folder where the file system has
+// them (it vanishes with the process, however that ends), else a named one that SIGINT and
+// SIGTERM remove. It gets a name only to be put in place.
+class PosixPendingFile : public PendingFile {
+  public:
+    explicit PosixPendingFile(std::string path) : m_path(std::move(path)) {
+        std::string target;
+        if (!ResolveLinks(m_path, target, m_createError))
+            return;
+        m_folder = FolderOf(target);
+        m_name = BaseName(target);
+#if defined(O_TMPFILE)
+        // 0666: the kernel applies the umask, as for any new file.
+        m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL) {
+            m_createError = errno;
+            return;
+        }
+#endif
+        if (!CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC))
+            m_createError = errno;
+    }
+
+    ~PosixPendingFile() override {
+        DropName();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    void Append(std::string_view text) override {
+        if (m_fd < 0 || m_writeError != 0)
+            return;
+        m_buffer.clear();
+        AppendCrLf(m_buffer, text);
+        if (!WriteAll(m_fd, m_buffer, m_writeError))
+            return;
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+        // The disk starts on each piece now instead of on all of them at the final flush.
+        ::sync_file_range(m_fd, m_written, static_cast<off_t>(m_buffer.size()),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+        m_written += static_cast<off_t>(m_buffer.size());
+    }
+
+    FileStatus Place(bool replace, bool& appeared) override {
+        appeared = false;
+        std::string target;
+        int error = 0;
+        if (!ResolveLinks(m_path, target, error))
+            return ErrnoError(m_path, kCannotOpen, error);
+        struct stat st;
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT)
+            return ErrnoError(m_path, kCannotOpen, errno);
+        if (exists && !replace) {
+            appeared = true;
+            return FileStatus::Ok();
+        }
+        if (exists) {
+            if (S_ISDIR(st.st_mode))
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kIsFolder));
+            if (!S_ISREG(st.st_mode))
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kNotRegular));
+            // A file without any write bit is read-only for everyone, root included, as the
+            // read-only attribute is on Windows.
+            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kReadOnly));
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+                return ErrnoError(m_path, kCannotOpen, errno);
+        }
+        if (m_createError != 0)
+            return ErrnoError(m_path, kCannotOpen, m_createError);
+
+        // A replaced file keeps its permissions (and owner, where we may set it).
+        if (exists) {
+            if (::fchmod(m_fd, st.st_mode & 07777) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+            if (::geteuid() == 0 && ::fchown(m_fd, st.st_uid, st.st_gid) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+        }
+        if (m_writeError != 0)
+            return ErrnoError(m_path, kCannotWrite, m_writeError);
+        if (!m_synced) {
+            if (::fsync(m_fd) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+            m_synced = true;
+        }
+        if (m_tempPath.empty() && !LinkUnnamed())
+            return ErrnoError(m_path, kCannotWrite, errno);
+
+        const int placed = replace ? ::rename(m_tempPath.c_str(), target.c_str())
+                                   : RenameNoReplace(m_tempPath.c_str(), target.c_str());
+        if (placed != 0) {
+            if (errno == EEXIST && !replace) {
+                // Someone else's file came first: the caller asks before it is replaced. An
+                // unnamed file goes back to having no name meanwhile.
+                appeared = true;
+                if (m_unnamed)
+                    DropName();
+                return FileStatus::Ok();
+            }
+            return ErrnoError(m_path, kCannotWrite, errno);
+        }
+        UnregisterTempName(m_nameHandle);
+        m_nameHandle = -1;
+        m_tempPath.clear();
+        // The rename itself reaches the disk with the folder; a failure here no longer
+        // endangers the file, which is complete.
+        const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+        return FileStatus::Ok();
+    }
+
+  private:
+    std::string NewTempPath() const {
+        // Short enough for the folder's name limit even when the target's name is near it.
+        return m_folder + "/." + m_name.substr(0, 200) + ".tmp-" + UniqueSuffix();
+    }
+
+    bool CreateNamed(int flags) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string temp = NewTempPath();
+            m_fd = ::open(temp.c_str(), flags, 0666);
+            if (m_fd >= 0) {
+                m_tempPath = std::move(temp);
+                m_nameHandle = RegisterTempName(m_tempPath);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    // A name in the folder for the unnamed file, so that it can be renamed into place.
+    bool LinkUnnamed() {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string temp = NewTempPath();
+            int linked =
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+#if defined(AT_EMPTY_PATH)
+            if (linked != 0 && errno == ENOENT)
+                linked = ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+#endif
+            if (linked == 0) {
+                m_tempPath = std::move(temp);
+                m_nameHandle = RegisterTempName(m_tempPath);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    void DropName() {
+        if (!m_tempPath.empty())
+            ::unlink(m_tempPath.c_str());
+        UnregisterTempName(m_nameHandle);
+        m_nameHandle = -1;
+        m_tempPath.clear();
+    }
+
+    std::string m_path;  // as the user gave it, for the texts
+    std::string m_folder;
+    std::string m_name;
+    int m_fd = -1;
+    bool m_unnamed = false;
+    bool m_synced = false;
+    int m_createError = 0;
+    int m_writeError = 0;
+    std::string m_tempPath;  // the temporary file's name while it has one
+    int m_nameHandle = -1;
+    std::string m_buffer;  // one piece with its CR LF
+    off_t m_written = 0;
+};
+
 class PosixFileServices : public FileServices {
   public:
     FileStatus ReadTextFile(const std::string& path, std::string& text) override {
         text.clear();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: opening a FIFO that has no writer must not wait for one. What is
+        // opened is looked at before a byte is read, so a device or FIFO is never read.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return ErrnoError(path, kCannotOpen, errno);
         struct stat st;
@@ -219,28 +523,19 @@ class PosixFileServices : public FileServices {
             ::close(fd);
             return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
         }
-        std::string bytes;
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
         }
-        char buffer[65536];
-        while (true) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int error = errno;
-                ::close(fd);
-                return ErrnoError(path, kCannotRead, error);
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
+        FileStatus status = FileStatus::Ok();
+        try {
+            status = ReadOpenFile(fd, path, st, text);
+        } catch (const std::bad_alloc&) {
+            std::string().swap(text);
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         ::close(fd);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     // lstat: a dangling symbolic link is something at the path too, and writing through it
@@ -248,6 +543,10 @@ class PosixFileServices : public FileServices {
     bool PathExists(const std::string& path) override {
         struct stat st;
         return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+        return std::make_unique<PosixPendingFile>(path);
     }
 
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
@@ -276,6 +575,15 @@ class PosixFileServices : public FileServices {
             }
         }
 
+        // The bytes are made before the temporary file exists: running out of memory for them
+        // leaves nothing to clean up.
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+
         const std::string folder = FolderOf(target);
         const auto slash = target.find_last_of('/');
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -301,7 +609,7 @@ class PosixFileServices : public FileServices {
                 return fail(errno);
         }
 
-        if (!WriteAll(fd, ToCrLf(text), error))
+        if (!WriteAll(fd, bytes, error))
             return fail(error);
         if (::fsync(fd) != 0)
             return fail(errno);
@@ -338,7 +646,7 @@ std::wstring Widen(const std::string& text) {
     return out;
 }
 
-std::string_view ReasonForError(DWORD error) {
+std::string_view ReasonForWin32Error(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -353,7 +661,10 @@ std::string_view ReasonForError(DWORD error) {
             return kDiskFull;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
             return kInUse;
+        case ERROR_FILE_TOO_LARGE:
+            return kTooLarge;
         case ERROR_FILENAME_EXCED_RANGE:
             return kNameTooLong;
         case ERROR_NOT_ENOUGH_MEMORY:
@@ -367,7 +678,18 @@ std::string_view ReasonForError(DWORD error) {
 }
 
 FileStatus LastError(const std::string& path, std::string_view what) {
-    return FileStatus::Error(Describe(path, what, ReasonForError(GetLastError())));
+    return FileStatus::Error(Describe(path, what, ReasonForWin32Error(GetLastError())));
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
 }
 
 class WindowsFileServices : public FileServices {
@@ -384,28 +706,41 @@ class WindowsFileServices : public FileServices {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
-        std::string bytes;
-        char buffer[65536];
-        while (true) {
-            DWORD got = 0;
-            if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-                FileStatus status = LastError(path, kCannotRead);
-                CloseHandle(file);
-                return status;
+        // A device (CON, NUL, COM1) or a pipe is never read.
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            CloseHandle(file);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
+        }
+        FileStatus status = FileStatus::Ok();
+        try {
+            std::string bytes;
+            char buffer[65536];
+            while (status.ok) {
+                DWORD got = 0;
+                if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+                    status = LastError(path, kCannotRead);
+                } else if (got == 0) {
+                    break;
+                } else {
+                    bytes.append(buffer, got);
+                }
             }
-            if (got == 0)
-                break;
-            bytes.append(buffer, got);
+            if (status.ok) {
+                DropCrBeforeLf(bytes);
+                text = std::move(bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         CloseHandle(file);
-        DropCrBeforeLf(bytes);
-        text = std::move(bytes);
-        return FileStatus::Ok();
+        return status;
     }
 
     bool PathExists(const std::string& path) override {
         return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
+
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override;
 
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
         const std::wstring target = Widen(path);
@@ -418,39 +753,232 @@ class WindowsFileServices : public FileServices {
                 return FileStatus::Error(Describe(path, kCannotOpen, kReadOnly));
             }
         }
-        const std::wstring temp = target + L".tmp";
-        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+
+        std::string bytes;
+        try {
+            bytes = ToCrLf(text);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+        std::wstring temp;
+        HANDLE file = CreateUniqueTemporary(target, temp);
         if (file == INVALID_HANDLE_VALUE)
             return LastError(path, kCannotOpen);
-        const std::string bytes = ToCrLf(text);
-        std::size_t done = 0;
-        bool ok = true;
-        while (ok && done < bytes.size()) {
-            DWORD written = 0;
-            const DWORD chunk =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-            ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0;
-            done += written;
-        }
-        if (ok)
-            ok = FlushFileBuffers(file) != 0;
-        FileStatus status = ok ? FileStatus::Ok() : LastError(path, kCannotWrite);
+
+        const bool written = WriteAll(file, bytes) && FlushFileBuffers(file) != 0;
+        const DWORD writeError = GetLastError();
         CloseHandle(file);
-        if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            status = LastError(path, kCannotWrite);
-            ok = false;
-        }
-        if (!ok)
+        if (!written) {
             DeleteFileW(temp.c_str());
-        return status;
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(writeError)));
+        }
+        // Set on the new file before it takes the old one's place, so the replaced file is
+        // never seen without them.
+        if (attributes != INVALID_FILE_ATTRIBUTES && KeptAttributes(attributes) != 0 &&
+            !SetFileAttributesW(temp.c_str(), KeptAttributes(attributes))) {
+            const DWORD error = GetLastError();
+            DeleteFileW(temp.c_str());
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(error)));
+        }
+        if (!MoveFileExW(temp.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = WhyNotReplaced(target, GetLastError());
+            DeleteFileW(temp.c_str());
+            return FileStatus::Error(Describe(path, kCannotWrite, ReasonForWin32Error(error)));
+        }
+        return FileStatus::Ok();
+    }
+
+  private:
+    friend class WindowsPendingFile;
+
+    // A new file beside the target, under a name no other save uses: "." + name + ".tmp-" and
+    // a random part, made with CREATE_NEW so that nothing existing is ever opened; a file left
+    // behind by a killed save is skipped over, never in the way.
+    static HANDLE CreateUniqueTemporary(const std::wstring& target, std::wstring& temp) {
+        const std::size_t separator = target.find_last_of(L"\\/:");
+        const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+        std::wstring name = target.substr(nameStart);
+        // Short enough for the 255 UTF-16 units of a name, not cut inside a surrogate pair.
+        std::size_t keep = std::min<std::size_t>(name.size(), 200);
+        if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] < 0xDC00)
+            --keep;
+        name.resize(keep);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string suffix = UniqueSuffix();
+            temp = target.substr(0, nameStart) + L"." + name + L".tmp-" +
+                   std::wstring(suffix.begin(), suffix.end());
+            HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+                return file;
+        }
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    static bool WriteAll(HANDLE file, std::string_view bytes) {
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
+                return false;
+            bytes.remove_prefix(written);
+        }
+        return true;
+    }
+
+    // What the replaced file hands on to its successor, as the mode bits are on POSIX.
+    static DWORD KeptAttributes(DWORD attributes) {
+        return attributes &
+               (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    }
+
+    // Windows refuses to replace a file that another program holds open with "access denied",
+    // the same code as a real lack of permission. Opening the target for deletion tells them
+    // apart: that is refused with access denied only when we may not delete it. Refused with a
+    // sharing violation, the file is open without delete sharing; granted, we may delete the
+    // file and only an open handle (one that shares delete) kept it in place.
+    static DWORD WhyNotReplaced(const std::wstring& target, DWORD error) {
+        if (error != ERROR_ACCESS_DENIED)
+            return error;
+        HANDLE probe = CreateFileW(target.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : error;
+        CloseHandle(probe);
+        return ERROR_SHARING_VIOLATION;
     }
 };
+
+// The NC file during a run: a uniquely named file beside the target, shared with nobody, which
+// SIGINT and SIGTERM remove; it is moved into place only when complete.
+class WindowsPendingFile : public PendingFile {
+  public:
+    explicit WindowsPendingFile(std::string path) : m_path(std::move(path)) {
+        m_file = WindowsFileServices::CreateUniqueTemporary(Widen(m_path), m_temp);
+        if (m_file == INVALID_HANDLE_VALUE) {
+            m_createError = GetLastError();
+            return;
+        }
+        m_nameHandle = RegisterTempName(Narrow(m_temp));
+    }
+
+    ~WindowsPendingFile() override {
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+        if (!m_placed && m_createError == 0)
+            DeleteFileW(m_temp.c_str());
+        UnregisterTempName(m_nameHandle);
+    }
+
+    void Append(std::string_view text) override {
+        if (m_file == INVALID_HANDLE_VALUE || m_writeError != 0)
+            return;
+        m_buffer.clear();
+        AppendCrLf(m_buffer, text);
+        std::size_t done = 0;
+        while (done < m_buffer.size()) {
+            DWORD written = 0;
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(m_buffer.size() - done, 1u << 30));
+            if (!WriteFile(m_file, m_buffer.data() + done, chunk, &written, nullptr)) {
+                m_writeError = GetLastError();
+                return;
+            }
+            done += written;
+        }
+    }
+
+    FileStatus Place(bool replace, bool& appeared) override {
+        appeared = false;
+        const std::wstring target = Widen(m_path);
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+        if (exists && !replace) {
+            appeared = true;
+            return FileStatus::Ok();
+        }
+        if (exists) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kIsFolder));
+            if (attributes & FILE_ATTRIBUTE_READONLY)
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kReadOnly));
+        }
+        if (m_createError != 0)
+            return Error(kCannotOpen, m_createError);
+        if (m_writeError != 0)
+            return Error(kCannotWrite, m_writeError);
+        if (m_file != INVALID_HANDLE_VALUE) {
+            const bool flushed = FlushFileBuffers(m_file) != 0;
+            const DWORD error = GetLastError();
+            CloseHandle(m_file);
+            m_file = INVALID_HANDLE_VALUE;
+            if (!flushed) {
+                m_writeError = error;
+                return Error(kCannotWrite, error);
+            }
+        }
+        // Set on the new file before it takes the old one's place, so the replaced file is
+        // never seen without them.
+        if (exists && WindowsFileServices::KeptAttributes(attributes) != 0 &&
+            !SetFileAttributesW(m_temp.c_str(), WindowsFileServices::KeptAttributes(attributes)))
+            return Error(kCannotWrite, GetLastError());
+        // Without MOVEFILE_REPLACE_EXISTING the move fails when a file has appeared meanwhile.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!MoveFileExW(m_temp.c_str(), target.c_str(), flags)) {
+            const DWORD error = GetLastError();
+            if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+                appeared = true;
+                return FileStatus::Ok();
+            }
+            return Error(kCannotWrite, WindowsFileServices::WhyNotReplaced(target, error));
+        }
+        m_placed = true;
+        UnregisterTempName(m_nameHandle);
+        m_nameHandle = -1;
+        return FileStatus::Ok();
+    }
+
+  private:
+    FileStatus Error(std::string_view what, DWORD error) const {
+        return FileStatus::Error(Describe(m_path, what, ReasonForWin32Error(error)));
+    }
+
+    std::string m_path;
+    std::wstring m_temp;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    DWORD m_createError = 0;
+    DWORD m_writeError = 0;
+    bool m_placed = false;
+    int m_nameHandle = -1;
+    std::string m_buffer;
+};
+
+std::unique_ptr<PendingFile> WindowsFileServices::BeginTextFile(const std::string& path) {
+    return std::make_unique<WindowsPendingFile>(path);
+}
 
 #endif
 
 }  // namespace
+
+std::unique_ptr<PendingFile> FileServices::BeginTextFile(const std::string& path) {
+    return std::make_unique<BufferedPendingFile>(*this, path);
+}
+
+std::string_view ReasonForError(unsigned long code) {
+#if defined(_WIN32)
+    return ReasonForWin32Error(code);
+#else
+    return ReasonForErrno(static_cast<int>(code));
+#endif
+}
+
+FileStatus OutOfMemoryError(const std::string& path) {
+    return FileStatus::Error(Describe(path, kCannotWrite, kNoMemory));
+}
 
 FileServices& RealFileServices() {
 #if defined(_WIN32)

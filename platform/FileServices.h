@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,24 @@ struct FileStatus {
 
 inline constexpr std::size_t kMaxErrorBytes = 254;
 
+// A text file written piece by piece: the pieces go to a temporary file that nobody sees at the
+// path, and that takes the path's place only when Place succeeds. Destroyed before that, it is
+// discarded with everything written to it.
+class PendingFile {
+  public:
+    virtual ~PendingFile() = default;
+
+    // Appends text with every LF stored as CR LF. The first failure is held (Place reports it)
+    // and every later piece is dropped; so is every piece when the temporary file could not be
+    // made.
+    virtual void Append(std::string_view text) = 0;
+
+    // Puts the complete file at the path: over whatever is there when replace is true, else only
+    // while nothing is there. When something is there and replace is false, nothing changes
+    // and appeared is set; Place may then be called again.
+    virtual FileStatus Place(bool replace, bool& appeared) = 0;
+};
+
 class FileServices {
   public:
     virtual ~FileServices() = default;
@@ -32,7 +51,18 @@ class FileServices {
     // text is on disk; on failure whatever was at the path is left untouched and no temporary
     // file stays behind.
     virtual FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) = 0;
+
+    // Starts the file for the path. This default keeps the text in memory and writes it with
+    // WriteTextFileSafely when it is placed.
+    virtual std::unique_ptr<PendingFile> BeginTextFile(const std::string& path);
 };
+
+// The reason that a file-error description gives for an error code of the system: errno on
+// POSIX, GetLastError() on Windows.
+std::string_view ReasonForError(unsigned long code);
+
+// The file error of a step that ran out of memory while it worked for the file at the path.
+FileStatus OutOfMemoryError(const std::string& path);
 
 // The real file system of the machine.
 FileServices& RealFileServices();

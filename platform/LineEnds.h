@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -7,22 +8,36 @@ namespace pellowrin {
 
 // Text mode of the workshop's files: CR LF on disk, LF in memory.
 
+// Appends text to out with every LF stored as CR LF.
+inline void AppendCrLf(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + text.size() / 16 + 16);
+    while (!text.empty()) {
+        const void* lf = std::memchr(text.data(), '\n', text.size());
+        const std::size_t run =
+            lf == nullptr ? text.size() : static_cast<const char*>(lf) - text.data();
+        out.append(text.data(), run);
+        if (lf == nullptr)
+            break;
+        out += "\r\n";
+        text.remove_prefix(run + 1);
+    }
+}
+
 inline std::string ToCrLf(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 16 + 16);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
+    AppendCrLf(out, text);
     return out;
 }
 
-// Only a CR directly before an LF goes; a lone CR, NUL or Ctrl-Z is an ordinary byte.
+// Only a CR directly before an LF goes; a lone CR, NUL or Ctrl-Z is an ordinary byte. Text
+// without any CR is left as it is, without a pass that rewrites it.
 inline void DropCrBeforeLf(std::string& text) {
-    std::size_t kept = 0;
+    const void* firstCr = std::memchr(text.data(), '\r', text.size());
+    if (firstCr == nullptr)
+        return;
+    std::size_t kept = static_cast<const char*>(firstCr) - text.data();
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = kept; i < n; ++i) {
         if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
             continue;
         text[kept++] = text[i];

@@ -42,6 +42,13 @@ std::string DecodeWithCodePage(std::string_view bytes) {
             ++i;
             continue;
         }
+        // Windows gives these five bytes of no character the code points U+0080 and
+        // U+F8F0..U+F8F3; shown as no character, as on the other systems.
+        if (lead == 0x80 || lead == 0xA0 || lead >= 0xFD) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
         const int width = (IsDBCSLeadByteEx(932, lead) && i + 1 < bytes.size()) ? 2 : 1;
         wchar_t wide[2];
         const int got =

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,12 +8,17 @@
 #include "platform/TextEncoding.h"
 #include "tests/Harness.h"
 #include "tests/RealCorpus.h"
+#include "tests/RunProgram.h"
 #include "tests/TempFolder.h"
 
 namespace pellowrin {
 namespace {
 
+using test::Exists;
+using test::MakeFolder;
+using test::Native;
 using test::ReadBytes;
+using test::RunProgram;
 using test::TempFolder;
 using test::WriteBytes;
 
@@ -175,30 +177,32 @@ class JsonReader {
     std::size_t m_pos = 0;
 };
 
-struct CommandResult {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-};
+using CommandResult = test::ProgramResult;
+using Arguments = std::vector<std::string>;
+
+// The words of a command line that has no quoting.
+Arguments Words(const std::string& line) {
+    Arguments words;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        if (end > start)
+            words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
 
 // The built pellowrin-convert, started in a temporary folder that holds the clsf files.
 class ConvertCommandTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(folder.Path().empty()); }
 
-    CommandResult Run(const std::string& arguments) {
-        const std::string command = "cd '" + folder.Path() + "' && '" PELLOWRIN_CONVERT_EXE "' " +
-                                    arguments + " >stdout.txt 2>stderr.txt </dev/null";
-        CommandResult result;
-        const int status = std::system(command.c_str());
-        if (status != -1 && WIFEXITED(status))
-            result.exitStatus = WEXITSTATUS(status);
-        result.out = ReadBytes(folder / "stdout.txt");
-        result.err = ReadBytes(folder / "stderr.txt");
-        std::remove((folder / "stdout.txt").c_str());
-        std::remove((folder / "stderr.txt").c_str());
-        return result;
+    // Started directly, without a shell, so that no quoting rule of one system is in the way.
+    CommandResult Run(const Arguments& arguments) {
+        return RunProgram(PELLOWRIN_CONVERT_EXE, arguments, folder.Path());
     }
+    CommandResult Run(const std::string& arguments) { return Run(Words(arguments)); }
 
     Json RunJson(const std::string& arguments, int expectedExit) {
         const CommandResult result = Run("--json " + arguments);
@@ -210,7 +214,7 @@ class ConvertCommandTest : public ::testing::Test {
         return json;
     }
 
-    void MakeNcfFolder() { ASSERT_EQ(::mkdir((folder / "_ncf").c_str(), 0755), 0); }
+    void MakeNcfFolder() { ASSERT_TRUE(MakeFolder(folder / "_ncf")); }
 
     TempFolder folder;
 };
@@ -268,7 +272,7 @@ TEST_F(ConvertCommandTest, ErrorRunStopsWithTheLineAndEmptyStatistics) {
     EXPECT_EQ(json["status"].text, " 2行 先頭 /");
     for (const std::string& key : kStatKeys)
         EXPECT_EQ(json["stats"][key].text, "") << key;
-    EXPECT_FALSE(std::filesystem::exists(folder / "_ncf/bad.ncf"));
+    EXPECT_FALSE(Exists(folder / "_ncf/bad.ncf"));
 }
 
 TEST_F(ConvertCommandTest, MissingClsfIsARunError) {
@@ -314,7 +318,7 @@ TEST_F(ConvertCommandTest, MissingNcfFolderIsAFileError) {
     EXPECT_NE(message.find("part.ncf"), std::string::npos);
     EXPECT_EQ(message.substr(message.size() - std::string("\nncf は作成しません。").size()),
               "\nncf は作成しません。");
-    EXPECT_FALSE(std::filesystem::exists(folder / "_ncf"));
+    EXPECT_FALSE(Exists(folder / "_ncf"));
 }
 
 // An arc whose end point is 0.002 off its circle: a new largest R difference at line 8.
@@ -369,6 +373,42 @@ TEST_F(ConvertCommandTest, PlainOutputOfAnErrorRunHasNoFields) {
     EXPECT_EQ(result.err, "1 行目の先頭が , です。\nncf は作成しません。\n");
 }
 
+// Japanese folder and file names (and a space) reach the program and its files unchanged, in
+// whatever locale it runs: given relative to its working folder and given in full.
+TEST_F(ConvertCommandTest, JapaneseNamesAreConvertedToTheSameBytes) {
+    const std::string example = ReadBytes(PELLOWRIN_SOURCE_DIR "/examples/example.cls");
+    ASSERT_FALSE(example.empty());
+    const std::string expected = test::Convert(example).ncFile;
+    ASSERT_FALSE(expected.empty());
+    const struct {
+        std::string folderName;
+        std::string clsfName;
+    } cases[] = {
+        {"加工", "部品"},
+        {"加工 データ", "部品 ①"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderName + "/" + c.clsfName);
+        ASSERT_TRUE(MakeFolder(folder / c.folderName));
+        ASSERT_TRUE(MakeFolder(folder / (c.folderName + "/_ncf")));
+        const std::string relative = Native(c.folderName + "/" + c.clsfName + ".cls");
+        const std::string ncf = folder / (c.folderName + "/_ncf/" + c.clsfName + ".ncf");
+        WriteBytes(folder / relative, example);
+
+        const CommandResult json = Run(Arguments{"--json", relative});
+        EXPECT_EQ(json.exitStatus, 0) << json.err;
+        EXPECT_NE(json.out.find("\"outcome\":\"written\""), std::string::npos) << json.out;
+        EXPECT_EQ(ReadBytes(ncf), expected);
+
+        const CommandResult full = Run(Arguments{"--overwrite", folder / relative});
+        EXPECT_EQ(full.exitStatus, 0) << full.err;
+        EXPECT_EQ(full.err.rfind("ncf が既に有ります。上書きしましか？\nncf を作成しました。\n", 0),
+                  0u)
+            << full.err;
+        EXPECT_EQ(ReadBytes(ncf), expected);
+    }
+}
+
 TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
     for (const std::string arguments : {"--help", "-h", "part.cls -h", "--json --help"}) {
         SCOPED_TRACE(arguments);
@@ -412,7 +452,7 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
         EXPECT_EQ(wrong.out, "");
         EXPECT_EQ(wrong.err, "pellowrin-convert: " + std::string(c.line) +
                                  "\n詳しくは --help を見てください。\n");
-        EXPECT_FALSE(std::filesystem::exists(folder / "_ncf/part.ncf"));
+        EXPECT_FALSE(Exists(folder / "_ncf/part.ncf"));
     }
 }
 
@@ -526,12 +566,12 @@ TEST_F(ConvertCommandTest, MkdirMakesOnlyTheNcfFolderOfAWrittenProgram) {
     EXPECT_NE(ReadBytes(folder / "_ncf/part.ncf"), "");
 
     // A run that writes nothing makes no folder, nor does a clsf in a folder that is missing.
-    ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(folder / "sub"));
     WriteBytes(folder / "sub/bad.cls", "/X\n");
     EXPECT_EQ(RunJson("--mkdir sub/bad.cls", 1)["outcome"].text, "error");
-    EXPECT_FALSE(std::filesystem::exists(folder / "sub/_ncf"));
+    EXPECT_FALSE(Exists(folder / "sub/_ncf"));
     EXPECT_EQ(RunJson("--mkdir none/part.cls", 1)["outcome"].text, "error");
-    EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+    EXPECT_FALSE(Exists(folder / "none"));
 }
 
 TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
@@ -604,7 +644,7 @@ TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(folder / "_ncf/warned.ncf"), "old");
     EXPECT_EQ(test::Entries(folder / "_ncf"), std::vector<std::string>{"warned.ncf"});
 
-    std::remove((folder / "_ncf/warned.ncf").c_str());
+    std::filesystem::remove(test::PathOf(folder / "_ncf/warned.ncf"));
     const CommandResult plain = Run("--strict warned.cls");
     EXPECT_EQ(plain.exitStatus, 4);
     EXPECT_EQ(plain.err, motion + "\nncf は作成しません。\n");
@@ -612,10 +652,10 @@ TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
 
     // Refused before the folder is made; a program without warnings is written as ever.
     WriteBytes(folder / "sub.cls", "");
-    ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(folder / "sub"));
     WriteBytes(folder / "sub/empty.cls", "");
     EXPECT_EQ(RunJson("--strict --mkdir sub/empty.cls", 4)["outcome"].text, "refused");
-    EXPECT_FALSE(std::filesystem::exists(folder / "sub/_ncf"));
+    EXPECT_FALSE(Exists(folder / "sub/_ncf"));
     WriteBytes(folder / "clean.cls", Whole());
     EXPECT_EQ(RunJson("--strict clean.cls", 0)["warnings"].items.size(), 0u);
 }

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
+#include <cerrno>
+#endif
 
 #include "platform/FileServices.h"
 #include "platform/TextEncoding.h"
@@ -12,6 +19,7 @@ namespace pellowrin {
 namespace {
 
 using test::Entries;
+using test::MakeFolder;
 using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
@@ -43,7 +51,7 @@ TEST(FileServicesTest, ReadKeepsEveryByteButACarriageReturnBeforeALineFeed) {
 
 TEST(FileServicesTest, ReadFailuresNameTheFileAndWhatFailed) {
     TempFolder folder;
-    ASSERT_EQ(::mkdir((folder / "dir.cls").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(folder / "dir.cls"));
     WriteBytes(folder / "plain", "x");
     struct Case {
         std::string name;
@@ -52,19 +60,27 @@ TEST(FileServicesTest, ReadFailuresNameTheFileAndWhatFailed) {
     const Case cases[] = {
         {"missing.cls", "見つかりません"},
         {"dir.cls", "フォルダーです"},
+#if defined(_WIN32)
+        {"plain/under.cls", "見つかりません"},  // Windows does not tell this case apart
+#else
         {"plain/under.cls", "フォルダーではありません"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text;
         const FileStatus status = RealFileServices().ReadTextFile(folder / c.name, text);
         EXPECT_FALSE(status.ok);
-        EXPECT_NE(status.description.find(c.name), std::string::npos) << status.description;
+        EXPECT_NE(status.description.find(folder / c.name), std::string::npos)
+            << status.description;
         EXPECT_NE(status.description.find(c.reason), std::string::npos) << status.description;
     }
 }
 
 TEST(FileServicesTest, ReadWithoutPermissionIsDenied) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a file unreadable for its owner is made with mode bits, on POSIX only";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads any file";
     TempFolder folder;
@@ -75,16 +91,19 @@ TEST(FileServicesTest, ReadWithoutPermissionIsDenied) {
     const FileStatus status = RealFileServices().ReadTextFile(path, text);
     EXPECT_FALSE(status.ok);
     EXPECT_NE(status.description.find("アクセスが拒否されました"), std::string::npos);
+#endif
 }
 
 TEST(FileServicesTest, AnythingAtThePathExists) {
     TempFolder folder;
     WriteBytes(folder / "file", "");
-    ASSERT_EQ(::mkdir((folder / "dir").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("nowhere", (folder / "dangling").c_str()), 0);
+    ASSERT_TRUE(MakeFolder(folder / "dir"));
     EXPECT_TRUE(RealFileServices().PathExists(folder / "file"));
     EXPECT_TRUE(RealFileServices().PathExists(folder / "dir"));
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows
+    ASSERT_EQ(::symlink("nowhere", (folder / "dangling").c_str()), 0);
     EXPECT_TRUE(RealFileServices().PathExists(folder / "dangling"));
+#endif
     EXPECT_FALSE(RealFileServices().PathExists(folder / "missing"));
     EXPECT_FALSE(RealFileServices().PathExists(folder / "file/under"));
 }
@@ -123,6 +142,52 @@ TEST(FileServicesTest, PathBytesThatAreNotUtf8AreShownDecoded) {
     ASSERT_FALSE(status.ok);
     EXPECT_TRUE(IsValidUtf8(status.description));
     EXPECT_NE(status.description.find("部品.ncf"), std::string::npos) << status.description;
+}
+
+// The reason each error code of the system is reported with; anything unknown is an I/O error.
+TEST(FileServicesTest, EveryKnownErrorCodeHasItsReason) {
+    struct Case {
+        unsigned long code;
+        std::string reason;
+    };
+    const Case cases[] = {
+#if defined(_WIN32)
+        {ERROR_FILE_NOT_FOUND, "ファイルまたはフォルダーが見つかりません。"},
+        {ERROR_PATH_NOT_FOUND, "ファイルまたはフォルダーが見つかりません。"},
+        {ERROR_ACCESS_DENIED, "アクセスが拒否されました。"},
+        {ERROR_SHARING_VIOLATION, "ファイルは使用中です。"},
+        {ERROR_LOCK_VIOLATION, "ファイルは使用中です。"},
+        {ERROR_USER_MAPPED_FILE, "ファイルは使用中です。"},
+        {ERROR_WRITE_PROTECT, "読み取り専用のドライブです。"},
+        {ERROR_DISK_FULL, "ディスクがいっぱいです。"},
+        {ERROR_HANDLE_DISK_FULL, "ディスクがいっぱいです。"},
+        {ERROR_FILE_TOO_LARGE, "ファイルが大きすぎます。"},
+        {ERROR_FILENAME_EXCED_RANGE, "ファイル名またはパスが長すぎます。"},
+        {ERROR_TOO_MANY_OPEN_FILES, "開いているファイルが多すぎます。"},
+        {ERROR_OUTOFMEMORY, "メモリが不足しています。"},
+        {ERROR_CRC, "入出力エラーが発生しました。"},
+#else
+        {ENOENT, "ファイルまたはフォルダーが見つかりません。"},
+        {ENOTDIR, "パスの途中がフォルダーではありません。"},
+        {EACCES, "アクセスが拒否されました。"},
+        {EPERM, "アクセスが拒否されました。"},
+        {ETXTBSY, "ファイルは使用中です。"},
+        {EBUSY, "ファイルは使用中です。"},
+        {EROFS, "読み取り専用のドライブです。"},
+        {ENOSPC, "ディスクがいっぱいです。"},
+        {EDQUOT, "ディスクがいっぱいです。"},
+        {EFBIG, "ファイルが大きすぎます。"},
+        {ENAMETOOLONG, "ファイル名またはパスが長すぎます。"},
+        {ELOOP, "シンボリックリンクが多すぎます。"},
+        {EMFILE, "開いているファイルが多すぎます。"},
+        {ENOMEM, "メモリが不足しています。"},
+        {EIO, "入出力エラーが発生しました。"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(ReasonForError(c.code), c.reason);
+    }
 }
 
 }  // namespace

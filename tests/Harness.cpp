@@ -24,6 +24,58 @@ FileStatus MemoryFiles::WriteTextFileSafely(const std::string& path, std::string
     return FileStatus::Ok();
 }
 
+namespace {
+
+class MemoryPendingFile : public PendingFile {
+  public:
+    MemoryPendingFile(MemoryFiles& files, std::string path)
+        : m_files(files), m_path(std::move(path)) {
+        ++m_files.openTemporaries;
+    }
+    ~MemoryPendingFile() override { --m_files.openTemporaries; }
+
+    void Append(std::string_view text) override {
+        m_files.streamed += text;
+        m_files.pieceSizes.push_back(text.size());
+        if (!m_files.failCreate.empty() || m_failed)
+            return;
+        if (m_files.failAppendAt > 0 &&
+            static_cast<int>(m_files.pieceSizes.size()) >= m_files.failAppendAt) {
+            m_failed = true;
+            return;
+        }
+        AppendCrLf(m_bytes, text);
+    }
+
+    FileStatus Place(bool replace, bool& appeared) override {
+        if (m_files.appearsAtPlace) {
+            m_files.files[m_path] = *m_files.appearsAtPlace;
+            m_files.appearsAtPlace.reset();
+        }
+        appeared = !replace && m_files.files.count(m_path) != 0;
+        if (appeared)
+            return FileStatus::Ok();
+        if (!m_files.failCreate.empty())
+            return FileStatus::Error(m_files.failCreate);
+        if (m_failed || m_files.failWrites)
+            return FileStatus::Error("ディスクがいっぱいです: " + m_path);
+        m_files.files[m_path] = m_bytes;
+        return FileStatus::Ok();
+    }
+
+  private:
+    MemoryFiles& m_files;
+    std::string m_path;
+    std::string m_bytes;
+    bool m_failed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PendingFile> MemoryFiles::BeginTextFile(const std::string& path) {
+    return std::make_unique<MemoryPendingFile>(*this, path);
+}
+
 std::vector<std::string> Lines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -67,30 +119,43 @@ std::vector<std::string> Conversion::Blocks() const {
     return blocks;
 }
 
-Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
-    ScriptedHost host;
-    MemoryFiles files;
-    files.files[kClsfPath] = std::string(clsf);
-    MyDlg dialog(host, files);
+Session::Session(MemoryFiles& files) : files(files), dialog(host, files) {
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();
+}
+
+Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options) {
+    files.files[kClsfPath] = std::string(clsf);
+    files.streamed.clear();
+    files.pieceSizes.clear();
+    if (options.chunkBytes != 0)
+        dialog.m_ncChunkBytes = options.chunkBytes;
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
     for (BoxAnswer answer : options.answers)
         host.QueueAnswer(answer);
+    const std::size_t earlierMessages = host.Messages().size();
 
     Conversion result;
     result.outcome = dialog.OnOK();
-    result.ncText = dialog.m_ncText;
-    if (const auto it = files.files.find(kNcPath); it != files.files.end())
-        result.ncFile = it->second;
-    for (const auto& message : host.Messages())
-        result.messages.push_back(message.text);
+    result.ncText = files.streamed + dialog.m_ncText;
+    if (result.outcome == RunOutcome::Written)
+        result.ncFile = files.files.at(kNcPath);
+    for (std::size_t i = earlierMessages; i < host.Messages().size(); ++i)
+        result.messages.push_back(host.Messages()[i].text);
     result.status = host.GetControlText(res::kStatusLine);
     for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }
     return result;
+}
+
+Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
+    return Session().Convert(clsf, options);
+}
+
+Conversion Convert(std::string_view clsf, MemoryFiles& files, const ConvertOptions& options) {
+    return Session(files).Convert(clsf, options);
 }
 
 std::string Program(std::string_view body, std::string_view from) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,23 +17,37 @@ class MemoryFiles : public FileServices {
   public:
     std::map<std::string, std::string> files;  // path -> bytes on "disk"
     bool failWrites = false;
+    // The temporary file cannot be made, with this description ("" when it can).
+    std::string failCreate;
+    // The piece with this number (from 1) and every later one cannot be written.
+    int failAppendAt = 0;
+    // Bytes that another program puts at the path between the existence test and the placing.
+    std::optional<std::string> appearsAtPlace;
+
+    // Every piece handed to the temporary files, in LF text, whatever became of it.
+    std::string streamed;
+    std::vector<std::size_t> pieceSizes;
+    // Temporary files that exist now (made and neither placed nor discarded).
+    int openTemporaries = 0;
 
     FileStatus ReadTextFile(const std::string& path, std::string& text) override;
     bool PathExists(const std::string& path) override { return files.count(path) != 0; }
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override;
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override;
 };
 
 struct ConvertOptions {
     bool showMaxLines = false;
     std::vector<BoxAnswer> answers;  // for Yes/No questions, in order
+    std::size_t chunkBytes = 0;      // pieces of NC text handed to the file; 0: the program's own
 };
 
 // What a user sees after one press of the create button.
 struct Conversion {
     RunOutcome outcome = RunOutcome::NotStarted;
-    std::string ncText;  // m_ncText at the end of the run (LF line ends)
-    std::string ncFile;  // bytes written to the NC path, "" when nothing was written
-    std::vector<std::string> messages;
+    std::string ncText;  // the NC text the run made, streamed pieces and m_ncText (LF line ends)
+    std::string ncFile;  // bytes written to the NC path by this run, "" when it wrote nothing
+    std::vector<std::string> messages;  // the message boxes of this run
     std::string status;
     std::map<int, std::string> fields;  // the 15 result controls by id
 
@@ -40,10 +56,41 @@ struct Conversion {
     std::vector<std::string> Blocks() const;
 };
 
+#if defined(_WIN32)
+inline constexpr const char* kClsfPath = "C:\\cam\\part.cls";
+inline constexpr const char* kNcPath = "C:\\cam\\_ncf\\part.ncf";
+#else
 inline constexpr const char* kClsfPath = "/cam/part.cls";
 inline constexpr const char* kNcPath = "/cam/_ncf/part.ncf";
+#endif
 
+// One dialog with its host and files, open over several presses of the create button, as a
+// user keeps the window open between runs.
+class Session {
+  public:
+    Session() : Session(m_ownFiles) {}
+    // With given file services (faults set on them).
+    explicit Session(MemoryFiles& files);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // Puts clsf into the chosen file (kClsfPath) and presses the create button. An NC file left
+    // by an earlier run is there: answer the overwrite question through options.answers.
+    Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
+
+    ScriptedHost host;
+
+  private:
+    MemoryFiles m_ownFiles;
+
+  public:
+    MemoryFiles& files;
+    MyDlg dialog;
+};
+
+// A conversion in a dialog of its own.
 Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
+// The same with given file services (faults set on them); the clsf is put at kClsfPath.
+Conversion Convert(std::string_view clsf, MemoryFiles& files, const ConvertOptions& options = {});
 
 // The workshop's start of a program, FROM/ (at the origin unless given) and header template 2,
 // in front of the body.

@@ -4,6 +4,7 @@
 #include "platform/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
 #include "tests/Harness.h"
+#include "tests/TempFolder.h"
 
 namespace pellowrin::test {
 namespace {
@@ -57,6 +58,7 @@ TEST(RunFrameTest, ProgressIsShownEveryHundredTwentyThirdLine) {
     for (int lines : {122, 123, 250}) {
         SCOPED_TRACE(lines);
         ScriptedHost host;
+        host.RecordTextHistory(true);
         MemoryFiles files;
         std::string clsf;
         for (int i = 0; i < lines; ++i)
@@ -152,7 +154,11 @@ TEST(RunFrameTest, DialogStartsEmptyAndExitAsksFirst) {
     EXPECT_FALSE(host.Checked(res::kCheckShowMaxLines));
     EXPECT_EQ(dialog.m_ncWords.size(), 25u);
     EXPECT_EQ(dialog.m_ncWords[24], "");
+#if defined(_WIN32)
+    EXPECT_EQ(dialog.m_ncWords[23], "_ncf\\");
+#else
     EXPECT_EQ(dialog.m_ncWords[23], "_ncf/");
+#endif
     EXPECT_EQ(dialog.m_stmtWords[6], "FEDRAT/MMPM,");
     EXPECT_EQ(dialog.m_skipWords[3], "$$ centerline data");
     EXPECT_EQ(dialog.m_ncWords[20], "M05\nM09\nM30\n%\n");
@@ -184,10 +190,10 @@ TEST(RunFrameTest, BrowseDerivesTheOutputPath) {
         ScriptedHost host;
         MyDlg dialog(host);
         dialog.OnInitDialog();
-        host.SetChooserResult(c.chosen);
+        host.SetChooserResult(Native(c.chosen));
         dialog.OnBrowse();
-        EXPECT_EQ(dialog.m_ncWords[24], c.ncPath);
-        EXPECT_EQ(host.GetControlText(res::kClsfPath), c.chosen);
+        EXPECT_EQ(dialog.m_ncWords[24], Native(c.ncPath));
+        EXPECT_EQ(host.GetControlText(res::kClsfPath), Native(c.chosen));
     }
 }
 
@@ -195,14 +201,14 @@ TEST(RunFrameTest, BrowseAsksForClsfFilesAndCancelKeepsTheChoice) {
     ScriptedHost host;
     MyDlg dialog(host);
     dialog.OnInitDialog();
-    host.SetChooserResult("/cam/part.cls");
+    host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();
     host.SetControlText(res::kStatusLine, "old");
     host.SetChooserResult(std::nullopt);
     dialog.OnBrowse();
     EXPECT_EQ(host.GetControlText(res::kStatusLine), "");
-    EXPECT_EQ(host.GetControlText(res::kClsfPath), "/cam/part.cls");
-    EXPECT_EQ(dialog.m_ncWords[24], "/cam/_ncf/part.ncf");
+    EXPECT_EQ(host.GetControlText(res::kClsfPath), kClsfPath);
+    EXPECT_EQ(dialog.m_ncWords[24], kNcPath);
 
     const OpenFileRequest& request = host.ChooserRequests().back();
     EXPECT_EQ(request.title, "clsf を選択");
@@ -219,12 +225,11 @@ TEST(RunFrameTest, ClicksOpenTheChosenFilesOnlyOnceChosen) {
     dialog.OnOpenClsf();
     dialog.OnOpenNcFile();
     EXPECT_TRUE(host.OpenedDocuments().empty());
-    host.SetChooserResult("/cam/part.cls");
+    host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();
     dialog.OnOpenClsf();
     dialog.OnOpenNcFile();
-    EXPECT_EQ(host.OpenedDocuments(),
-              (std::vector<std::string>{"/cam/part.cls", "/cam/_ncf/part.ncf"}));
+    EXPECT_EQ(host.OpenedDocuments(), (std::vector<std::string>{kClsfPath, kNcPath}));
 }
 
 TEST(RunFrameTest, AnExistingNcFileIsReplacedOnlyAfterYes) {
@@ -261,7 +266,8 @@ TEST(RunFrameTest, AnExistingNcFileIsReplacedOnlyAfterYes) {
         {"ncf が既に有ります。上書きしましか？", BoxStyle::YesNoQuestion},
         {"ncf を作成しました。", BoxStyle::OkInformation},
         {"ncf が既に有ります。上書きしましか？", BoxStyle::YesNoQuestion},
-        {"ディスクがいっぱいです: /cam/_ncf/part.ncf\nncf は作成しません。", BoxStyle::Ok},
+        {std::string("ディスクがいっぱいです: ") + kNcPath + "\nncf は作成しません。",
+         BoxStyle::Ok},
     };
     EXPECT_EQ(shown, expected);
 }

@@ -4,7 +4,8 @@ namespace pellowrin {
 
 void ScriptedHost::SetControlText(int controlId, const std::string& text) {
     m_texts[controlId] = text;
-    m_textLog.emplace_back(controlId, text);
+    if (m_recordHistory)
+        m_textLog.emplace_back(controlId, text);
     if (m_observer)
         m_observer(controlId, text);
 }

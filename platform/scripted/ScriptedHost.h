@@ -46,12 +46,16 @@ class ScriptedHost : public Host {
     const std::vector<Message>& Messages() const { return m_messages; }
     const std::vector<OpenFileRequest>& ChooserRequests() const { return m_chooserRequests; }
     const std::vector<std::string>& OpenedDocuments() const { return m_opened; }
-    // Every text the control was given, in order.
+    // Keep every text given to a control, for TextHistory (off unless asked: a long run sets
+    // tens of thousands of progress texts).
+    void RecordTextHistory(bool record) { m_recordHistory = record; }
+    // Every text the control was given, in order, while recording.
     std::vector<std::string> TextHistory(int controlId) const;
     bool Checked(int controlId) const;
 
   private:
     std::map<int, std::string> m_texts;
+    bool m_recordHistory = false;
     std::vector<std::pair<int, std::string>> m_textLog;
     std::map<int, bool> m_checks;
     bool m_checkFails = false;

@@ -1,0 +1,166 @@
+// The hot operations of a conversion, one at a time, and a whole generated program in memory.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/MyDlg.h"
+#include "bench/ClsfGenerator.h"
+#include "platform/FileServices.h"
+#include "platform/scripted/ScriptedHost.h"
+
+namespace pellowrin {
+namespace {
+
+constexpr const char* kClsfPath = "/bench/part.cls";
+
+// A clsf to read; the NC text is counted and dropped.
+class DroppingFiles : public FileServices {
+  public:
+    explicit DroppingFiles(std::string clsf) : m_clsf(std::move(clsf)) {}
+    FileStatus ReadTextFile(const std::string&, std::string& text) override {
+        text = m_clsf;
+        return FileStatus::Ok();
+    }
+    bool PathExists(const std::string&) override { return false; }
+    FileStatus WriteTextFileSafely(const std::string&, std::string_view) override {
+        return FileStatus::Ok();
+    }
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string&) override {
+        class Counting : public PendingFile {
+          public:
+            explicit Counting(std::size_t& bytes) : m_bytes(bytes) {}
+            void Append(std::string_view text) override { m_bytes += text.size(); }
+            FileStatus Place(bool, bool& appeared) override {
+                appeared = false;
+                return FileStatus::Ok();
+            }
+
+          private:
+            std::size_t& m_bytes;
+        };
+        return std::make_unique<Counting>(m_ncBytes);
+    }
+    std::size_t m_ncBytes = 0;
+
+  private:
+    std::string m_clsf;
+};
+
+struct Dialog {
+    ScriptedHost host;
+    MyDlg dlg{host};
+    Dialog() { dlg.OnInitDialog(); }
+};
+
+// The three coordinates of realistic GOTO/ lines, and the fields of a CIRCLE/.
+const std::vector<std::string>& GotoLines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> result;
+        const std::string text = gen::GenerateClsf(5000);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            if (line.starts_with("GOTO/"))
+                result.push_back(line);
+            start = end + 1;
+        }
+        return result;
+    }();
+    return lines;
+}
+
+void ReadNumberField(benchmark::State& state) {
+    Dialog d;
+    const auto& lines = GotoLines();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& line = lines[i++ % lines.size()];
+        d.dlg.m_cursor = 5;
+        benchmark::DoNotOptimize(d.dlg.ReadNumber(line, true));
+        benchmark::DoNotOptimize(d.dlg.m_value);
+    }
+}
+BENCHMARK(ReadNumberField);
+
+void RoundDiffOfCoordinates(benchmark::State& state) {
+    Dialog d;
+    double a = 123.4567, b = 121.0001;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(d.dlg.RoundDiff(a, b));
+        a += 0.0013;
+    }
+}
+BENCHMARK(RoundDiffOfCoordinates);
+
+void FormatWordOfIncrement(benchmark::State& state) {
+    Dialog d;
+    const std::string letter = "X";
+    std::string out;
+    double value = 2.081;
+    for (auto _ : state) {
+        out.clear();
+        d.dlg.FormatWord(out, letter, true, value);
+        benchmark::DoNotOptimize(out.data());
+        value = value > 500 ? -2.5 : value + 0.337;
+    }
+}
+BENCHMARK(FormatWordOfIncrement);
+
+// One press of the create button on a program of this many lines, everything in memory.
+void ConvertProgram(benchmark::State& state, std::string clsf) {
+    std::size_t lines = 0;
+    for (char c : clsf)
+        lines += c == '\n';
+    ScriptedHost host;
+    DroppingFiles files(std::move(clsf));
+    MyDlg dialog(host, files);
+    dialog.OnInitDialog();
+    host.SetChooserResult(kClsfPath);
+    dialog.OnBrowse();
+    for (auto _ : state) {
+        if (dialog.OnOK() != RunOutcome::Written) {
+            state.SkipWithError("the conversion did not write its NC file");
+            return;
+        }
+    }
+    state.counters["ns/line"] = benchmark::Counter(
+        static_cast<double>(lines) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void GotoLine(benchmark::State& state) {
+    // A program of straight feed moves: the cost of one GOTO/ line is the cost per line here.
+    std::string clsf = "FROM/0.0,0.0,0.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/1.0,1.0,1.0\nFEDRAT/MMPM,900.0\n";
+    const auto& lines = GotoLines();
+    for (std::size_t i = 0; i < 100000; ++i)
+        clsf += lines[i % lines.size()] + "\n";
+    ConvertProgram(state, std::move(clsf));
+}
+BENCHMARK(GotoLine)->Unit(benchmark::kMillisecond);
+
+void CircleAndArc(benchmark::State& state) {
+    // Quarter circles of radius 5 around the origin, each a CIRCLE/ and the GOTO/ that ends it.
+    std::string clsf =
+        "FROM/5.0,0.0,0.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/5.0,0.0,0.0\nFEDRAT/MMPM,900.0\n";
+    const char* const kEnds[] = {"0.0,5.0", "-5.0,0.0", "0.0,-5.0", "5.0,0.0"};
+    for (int i = 0; i < 50000; ++i) {
+        clsf += "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,5.0,0.01,0.5,6.0,0.0\nGOTO/";
+        clsf += kEnds[i % 4];
+        clsf += ",0.0\n";
+    }
+    ConvertProgram(state, std::move(clsf));
+}
+BENCHMARK(CircleAndArc)->Unit(benchmark::kMillisecond);
+
+void GeneratedProgram(benchmark::State& state) {
+    ConvertProgram(state, gen::GenerateClsf(static_cast<std::uint64_t>(state.range(0))));
+}
+BENCHMARK(GeneratedProgram)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pellowrin
+
+BENCHMARK_MAIN();

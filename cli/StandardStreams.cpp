@@ -1,0 +1,150 @@
+#include "cli/StandardStreams.h"
+
+#include <cstdio>
+#include <iostream>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace pellowrin::cli {
+
+#if defined(_WIN32)
+
+namespace {
+
+std::string Narrow(const wchar_t* wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+    text.pop_back();  // the terminating NUL
+    return text;
+}
+
+// The length of the longest prefix that ends on a whole UTF-8 sequence; the rest waits for the
+// next write, so a character split between two writes is still shown as one.
+std::size_t WholeSequences(const char* bytes, std::size_t size) {
+    std::size_t start = size;
+    for (std::size_t back = 0; back < 4 && start > 0; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[start - 1]);
+        if ((byte & 0xC0) != 0x80) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return start - 1 + length <= size ? size : start - 1;
+        }
+        --start;
+    }
+    return size;  // not UTF-8 at its end: written as it is
+}
+
+// UTF-8 in, WriteConsoleW out.
+class ConsoleBuffer : public std::streambuf {
+  public:
+    explicit ConsoleBuffer(HANDLE console) : m_console(console) { setp(m_bytes, m_bytes + kSize); }
+    ~ConsoleBuffer() override { sync(); }
+
+  protected:
+    int_type overflow(int_type c) override {
+        Flush(false);
+        if (c != traits_type::eof()) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        Flush(true);
+        return 0;
+    }
+
+  private:
+    void Flush(bool all) {
+        const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+        const std::size_t whole = all ? used : WholeSequences(pbase(), used);
+        if (whole > 0) {
+            const int size =
+                MultiByteToWideChar(CP_UTF8, 0, pbase(), static_cast<int>(whole), nullptr, 0);
+            std::wstring wide(static_cast<std::size_t>(size), L'\0');
+            MultiByteToWideChar(CP_UTF8, 0, pbase(), static_cast<int>(whole), wide.data(), size);
+            DWORD written = 0;
+            WriteConsoleW(m_console, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                          nullptr);
+        }
+        std::char_traits<char>::move(m_bytes, pbase() + whole, used - whole);
+        setp(m_bytes, m_bytes + kSize);
+        pbump(static_cast<int>(used - whole));
+    }
+
+    static constexpr std::size_t kSize = 4096;
+    HANDLE m_console;
+    char m_bytes[kSize];
+};
+
+// The console behind a standard handle, or nullptr for a file, a pipe or the NUL device.
+HANDLE ConsoleOf(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode))
+        return nullptr;
+    return handle;
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(Narrow(argv[i]));
+    return arguments;
+}
+
+StandardStreams::StandardStreams() {
+    // Whatever does not go to a console is written byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    if (HANDLE out = ConsoleOf(STD_OUTPUT_HANDLE)) {
+        m_outShown = true;
+        m_outBuffer = std::make_unique<ConsoleBuffer>(out);
+        m_savedOut = std::cout.rdbuf(m_outBuffer.get());
+    }
+    if (HANDLE err = ConsoleOf(STD_ERROR_HANDLE)) {
+        m_errShown = true;
+        m_errBuffer = std::make_unique<ConsoleBuffer>(err);
+        m_savedErr = std::cerr.rdbuf(m_errBuffer.get());
+        // The progress line needs "\r" and the erase-line sequence; consoles before
+        // Windows 10 do not have them, and then it is left out.
+        DWORD mode = 0;
+        m_errIsTerminal = GetConsoleMode(err, &mode) &&
+                          SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
+#else
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+StandardStreams::StandardStreams() {
+    m_errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    m_outShown = ::isatty(STDOUT_FILENO) == 1;
+    m_errShown = m_errIsTerminal;
+}
+
+#endif
+
+StandardStreams::~StandardStreams() {
+    std::cout.flush();
+    std::cerr.flush();
+    if (m_savedOut != nullptr)
+        std::cout.rdbuf(m_savedOut);
+    if (m_savedErr != nullptr)
+        std::cerr.rdbuf(m_savedErr);
+}
+
+}  // namespace pellowrin::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace pellowrin::cli {
+
+// The program's arguments as UTF-8, whatever the system hands over: on Windows the UTF-16
+// command line (wmain), elsewhere the bytes as they are.
+#if defined(_WIN32)
+std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv);
+#else
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+#endif
+
+// Standard output and error for UTF-8 text, for the life of the object. A stream that goes to
+// a file or a pipe gets the bytes unchanged (on Windows: binary, no CR added before LF); a
+// Windows console gets the text as UTF-16, so Japanese reads right whatever its code page.
+class StandardStreams {
+  public:
+    StandardStreams();
+    ~StandardStreams();
+    StandardStreams(const StandardStreams&) = delete;
+    StandardStreams& operator=(const StandardStreams&) = delete;
+
+    // Standard error is a terminal that understands "\r" and the erase-line sequence.
+    bool ErrIsTerminal() const { return m_errIsTerminal; }
+    // The stream is shown on a terminal or console, which would obey control characters.
+    bool OutShownOnTerminal() const { return m_outShown; }
+    bool ErrShownOnTerminal() const { return m_errShown; }
+
+  private:
+    bool m_errIsTerminal = false;
+    bool m_outShown = false;
+    bool m_errShown = false;
+    std::unique_ptr<std::streambuf> m_outBuffer;
+    std::unique_ptr<std::streambuf> m_errBuffer;
+    std::streambuf* m_savedOut = nullptr;
+    std::streambuf* m_savedErr = nullptr;
+};
+
+}  // namespace pellowrin::cli

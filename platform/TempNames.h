@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace pellowrin {
+
+// Names of temporary files that an interrupt (SIGINT) or a termination request (SIGTERM)
+// removes before the program ends, so that a stopped conversion leaves nothing in the folder.
+// A handler is installed with the first name, and only where the signal's action is the
+// default one.
+
+// Registers a name; the handle is -1 when every place is taken (the name is then not removed).
+int RegisterTempName(const std::string& path);
+void UnregisterTempName(int handle);
+
+}  // namespace pellowrin

@@ -1,0 +1,227 @@
+// The fast number reader, decimal text and word search against their straightforward form (a
+// second build of the converter, tests/reference/): the same NC bytes, messages, status line and
+// result fields on generated programs with and without faults and on the real clsf files, and
+// the same value, text or field result on a large table of awkward numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/ClsfGenerator.h"
+#include "tests/Harness.h"
+#include "tests/RealCorpus.h"
+#include "tests/reference/ReferenceConvert.h"
+
+namespace pellowrin::test {
+namespace {
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameRun(std::string_view clsf, bool showMaxLines, const std::vector<bool>& answers,
+                   std::size_t chunkBytes = 0) {
+    ConvertOptions options;
+    options.showMaxLines = showMaxLines;
+    options.chunkBytes = chunkBytes;
+    for (const bool yes : answers)
+        options.answers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
+    const Conversion fast = Convert(clsf, options);
+    const straightforward::Run reference = straightforward::Convert(clsf, showMaxLines, answers);
+    EXPECT_EQ(static_cast<int>(fast.outcome), reference.outcome);
+    // Whole texts compared as booleans first: a mismatch of megabytes is not printed.
+    EXPECT_TRUE(fast.ncText == reference.ncText) << "NC text differs";
+    EXPECT_TRUE(fast.ncFile == reference.ncFile) << "NC file differs";
+    EXPECT_EQ(fast.messages, reference.messages);
+    EXPECT_EQ(fast.status, reference.status);
+    EXPECT_EQ(fast.fields, reference.fields);
+}
+
+TEST(ExactnessTest, GeneratedProgramsConvertAsTheStraightforwardFormDoes) {
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const std::string clsf = gen::GenerateClsf(30000, seed);
+        ExpectSameRun(clsf, false, {});
+        // Every message of the show-max-lines check box, and the NC text in small pieces.
+        ExpectSameRun(clsf, true, {}, 4096);
+    }
+}
+
+TEST(ExactnessTest, GeneratedProgramsWithFaultsStopAsTheStraightforwardFormDoes) {
+    const gen::Fault kFaults[] = {gen::Fault::BadNumber, gen::Fault::LineStart,
+                                  gen::Fault::RapidText, gen::Fault::NoFeed,
+                                  gen::Fault::CircleAxis, gen::Fault::OpenCutcom};
+    for (const gen::Fault fault : kFaults) {
+        for (const std::uint64_t line : {1u, 700u, 9000u}) {
+            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at " << line);
+            const std::string clsf = gen::GenerateClsf(20000, 5, fault, line);
+            ExpectSameRun(clsf, false, {}, 1024);
+        }
+    }
+}
+
+TEST(ExactnessTest, RealFilesConvertAsTheStraightforwardFormDoes) {
+    const auto folder = corpus::CorpusFolder();
+    if (!folder)
+        GTEST_SKIP() << "no corpus of real clsf files; set PELLOWRIN_CORPUS to its folder";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".cls" && extension != ".clsf")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string clsf = corpus::Prepare(corpus::ReadFile(entry.path())).text;
+        ExpectSameRun(clsf, true, {});
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+// Values where a shortcut of the rounding would go wrong first.
+std::vector<double> AwkwardValues() {
+    std::vector<double> values;
+    std::mt19937_64 random(11);
+    const auto add = [&values](double v) {
+        values.push_back(v);
+        values.push_back(-v);
+    };
+    // Exact binary ties of the third decimal and the decimal ties around them.
+    for (int k = 0; k < 40000; ++k) {
+        add(k / 16.0);
+        add(k / 2000.0);
+        add(k / 2000.0 + 1000.0);
+    }
+    // x.xxx5 and its neighbours a few steps of the last bit away, over many magnitudes.
+    std::uniform_int_distribution<std::int64_t> thousandths(0, 999'999'999);
+    for (int i = 0; i < 60000; ++i) {
+        const double tie = (static_cast<double>(thousandths(random)) + 0.5) / 1000.0;
+        double up = tie, down = tie;
+        add(tie);
+        for (int step = 0; step < 3; ++step) {
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, -INFINITY);
+            add(up);
+            add(down);
+        }
+    }
+    // From 10^-9 to 10^99, evenly over the exponents.
+    std::uniform_real_distribution<double> exponent(-9.0, 99.0);
+    for (int i = 0; i < 150000; ++i)
+        add(std::pow(10.0, exponent(random)));
+    // The largest units the whole-number form takes and the first it does not, and the last
+    // whole numbers a double holds exactly.
+    for (const double edge : {0x1p50, 0x1p52, 0x1p53}) {
+        for (double v = edge / 1000.0, w = v, n = 0; n < 2000; ++n) {
+            add(v);
+            add(w);
+            v = std::nextafter(v, INFINITY);
+            w = std::nextafter(w, 0.0);
+        }
+    }
+    // Differences of four-decimal clsf coordinates, as every GOTO/ makes them.
+    std::uniform_int_distribution<std::int64_t> coordinate(-99'999'999, 99'999'999);
+    for (int i = 0; i < 100000; ++i) {
+        add(static_cast<double>(coordinate(random)) / 1e4 -
+            static_cast<double>(coordinate(random)) / 1e4);
+    }
+    values.push_back(0.0);
+    values.push_back(-0.0);
+    values.push_back(5e-324);
+    values.push_back(INFINITY);
+    values.push_back(NAN);
+    return values;
+}
+
+TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
+    ScriptedHost host;
+    MyDlg dialog(host);
+    dialog.OnInitDialog();
+    const std::vector<double> values = AwkwardValues();
+    ASSERT_GE(values.size(), 1'000'000u);
+    const std::string letter = "X";
+    int mismatches = 0;
+    for (const double value : values) {
+        const double fast = dialog.RoundDiff(value, 0.0);
+        const double reference = straightforward::RoundDiff(value, 0.0);
+        const std::string fastWord = dialog.FormatWord(letter, false, value);
+        const std::string referenceWord = straightforward::FormatWord(letter, false, value);
+        if (!SameBits(fast, reference) && !(std::isnan(fast) && std::isnan(reference))) {
+            ADD_FAILURE() << "RoundDiff of " << std::hexfloat << value << ": " << fast << " vs "
+                          << reference;
+            ++mismatches;
+        }
+        if (fastWord != referenceWord) {
+            ADD_FAILURE() << "FormatWord of " << std::hexfloat << value << ": " << fastWord
+                          << " vs " << referenceWord;
+            ++mismatches;
+        }
+        ASSERT_LT(mismatches, 20);
+    }
+    // The difference itself, as the handlers form it, and the zero test of FormatWord.
+    EXPECT_TRUE(SameBits(dialog.RoundDiff(5.0, 5.0004), 0.0));
+    EXPECT_EQ(dialog.FormatWord(letter, true, -0.0), "");
+    EXPECT_EQ(dialog.FormatWord(letter, false, -0.0), "X-0.");
+}
+
+// Field texts of every shape the reader distinguishes.
+std::vector<std::string> AwkwardFields() {
+    std::vector<std::string> fields = {"",   "-",   "+",    ".",      "-.",   "+.",    "..",
+                                       "1.", ".5",  "-0.0", "+0.000", "007",  "1.5.2", "1-2",
+                                       "+-1", "2+", "1e3", " 1.0",   "1.0 ", "\t1",   "1,2",
+                                       "99999999999999999999.5", "0.00000000000000000000000001"};
+    std::mt19937_64 random(5);
+    const char kBytes[] = "0123456789012345678901234567890123456789.+-,e \x82";
+    std::uniform_int_distribution<std::size_t> byte(0, sizeof kBytes - 2);
+    std::uniform_int_distribution<int> length(0, 26);
+    std::uniform_int_distribution<std::int64_t> coordinate(-99'999'999, 99'999'999);
+    for (int i = 0; i < 150000; ++i) {
+        std::string field;
+        for (int n = length(random); n > 0; --n)
+            field += kBytes[byte(random)];
+        fields.push_back(field);
+        // Realistic numbers: four decimals, sometimes seven, sometimes many digits.
+        const std::int64_t c = coordinate(random);
+        std::string number = std::to_string(c / 10000) + "." +
+                             std::to_string(10000 + std::llabs(c % 10000)).substr(1);
+        if (c < 0 && c / 10000 == 0)
+            number = "-" + number;
+        fields.push_back(number);
+        fields.push_back(number + std::to_string(random() % 1000));
+        fields.push_back(std::to_string(random()) + std::to_string(random() % 100000) + "." +
+                         std::to_string(random() % 1000));
+    }
+    return fields;
+}
+
+TEST(ExactnessTest, ReadNumberMatchesTheStraightforwardReader) {
+    ScriptedHost host;
+    MyDlg dialog(host);
+    dialog.OnInitDialog();
+    int mismatches = 0;
+    for (const std::string& field : AwkwardFields()) {
+        for (const std::string& line : {"A," + field, "A," + field + ",7.5"}) {
+            for (const bool requirePoint : {false, true}) {
+                dialog.m_cursor = 2;
+                dialog.m_value = 0.0;
+                const bool fails = dialog.ReadNumber(line, requirePoint);
+                const straightforward::Field reference =
+                    straightforward::ReadNumber(line, 2, requirePoint);
+                if (fails != reference.fails || dialog.m_cursor != reference.cursor ||
+                    !SameBits(dialog.m_value, reference.value)) {
+                    ADD_FAILURE() << "\"" << line << "\" requirePoint " << requirePoint << ": "
+                                  << fails << " " << dialog.m_value << " at " << dialog.m_cursor
+                                  << " vs " << reference.fails << " " << reference.value
+                                  << " at " << reference.cursor;
+                    ASSERT_LT(++mismatches, 20);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pellowrin::test

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "convert/RunContext.h"
+#include "tests/Harness.h"
+#include "tests/TempFolder.h"
+
+// The address sanitizer reserves terabytes of address space: a limited one cannot run it.
+#if defined(__SANITIZE_ADDRESS__)
+#define PELLOWRIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLOWRIN_ASAN 1
+#endif
+#endif
+
+namespace pellowrin::test {
+namespace {
+
+#if defined(_WIN32)
+
+TEST(HostileInputTest, NonRegularClsfIsRefusedAtOnceWithoutReading) {
+    GTEST_SKIP() << "FIFOs, sockets and endless devices as files are POSIX things";
+}
+
+TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
+    GTEST_SKIP() << "a process's address space is limited with ulimit, on POSIX only";
+}
+
+#else
+
+struct CommandResult {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+// pellowrin-convert in a shell of its own, given at most limitKiB of address space (0: no
+// limit) and ten seconds: a run that waits for ever fails with the status of timeout, 124.
+CommandResult RunConvert(const TempFolder& folder, const std::string& arguments,
+                         long limitKiB = 0) {
+    std::string command = "cd '" + folder.Path() + "' && ";
+    if (limitKiB > 0)
+        command += "ulimit -v " + std::to_string(limitKiB) + " && ";
+    command += "exec timeout 10 '" PELLOWRIN_CONVERT_EXE "' " + arguments +
+               " >stdout.txt 2>stderr.txt </dev/null";
+    CommandResult result;
+    const int status = std::system(command.c_str());
+    if (status != -1 && WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    result.out = ReadBytes(folder / "stdout.txt");
+    result.err = ReadBytes(folder / "stderr.txt");
+    std::remove((folder / "stdout.txt").c_str());
+    std::remove((folder / "stderr.txt").c_str());
+    return result;
+}
+
+// A file of this many zero bytes that takes no room on the disk.
+void MakeSparseFile(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+TEST(HostileInputTest, NonRegularClsfIsRefusedAtOnceWithoutReading) {
+    TempFolder folder;
+    ASSERT_EQ(::mkdir((folder / "_ncf").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((folder / "fifo.cls").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder / "zero.cls").c_str()), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder / "socket.cls";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    // A FIFO nobody writes to, endless devices (through a link too), an empty one, a socket.
+    for (const std::string& path :
+         {folder / "fifo.cls", std::string("/dev/zero"), std::string("/dev/urandom"),
+          folder / "zero.cls", std::string("/dev/null"), socketPath}) {
+        SCOPED_TRACE(path);
+        const CommandResult run = RunConvert(folder, "--json '" + path + "'");
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.out.find("\"outcome\":\"error\""), std::string::npos);
+        EXPECT_NE(run.out.find("\"messages\":[\"「" + path +
+                               "」を開けません。通常のファイルではありません。\\u000ancf "
+                               "は作成しません。\"],\"status\":\"clsf 開くエラー\""),
+                  std::string::npos)
+            << run.out;
+    }
+    ::close(listener);
+    EXPECT_EQ(Entries(folder / "_ncf"), std::vector<std::string>{});
+}
+
+// The three steps of a run that can run out of memory, each in a process of 64 MiB of
+// address space, about eight times what an ordinary run needs.
+TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
+#if defined(PELLOWRIN_ASAN)
+    GTEST_SKIP() << "a limited address space cannot hold the address sanitizer's shadow memory";
+#else
+    constexpr long kLimitKiB = 64 * 1024;
+    TempFolder folder;
+    ASSERT_EQ(::mkdir((folder / "_ncf").c_str(), 0755), 0);
+
+    // Reading: a clsf larger than the memory.
+    MakeSparseFile(folder / "huge.cls", off_t{1} << 30);
+    CommandResult run = RunConvert(folder, "--json huge.cls", kLimitKiB);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find("\"outcome\":\"error\""), std::string::npos);
+    EXPECT_NE(run.out.find("\"messages\":[\"「" + (folder / "huge.cls") +
+                           "」を読み込めません。メモリが不足しています。\\u000ancf "
+                           "は作成しません。\"],\"status\":\"clsf 開くエラー\""),
+              std::string::npos)
+        << run.out << run.err;
+
+    // Converting: more distinct unused words than their list can hold; the line is wherever
+    // the memory ran out.
+    std::string words;
+    for (int i = 0; i < 1'500'000; ++i) {
+        char word[16];
+        std::snprintf(word, sizeof word, "W%06x\n", i);
+        words += word;
+    }
+    WriteBytes(folder / "words.cls", words);
+    run = RunConvert(folder, "--json words.cls", kLimitKiB);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find("\"outcome\":\"error\""), std::string::npos);
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(
+        run.out, match,
+        std::regex("\"messages\":\\[\"([0-9]+) "
+                   "行目の変換中にメモリが不足しました。\\\\u000ancf は作成しません。\"\\],"
+                   "\"status\":\" ([0-9]+)行 メモリ不足\"")))
+        << run.out << run.err;
+    if (!match.empty()) {
+        EXPECT_EQ(match[1], match[2]);
+        EXPECT_GT(std::stol(match[1]), 1000);
+    }
+    std::remove((folder / "words.cls").c_str());
+
+    // Saving: one line of 40 MiB is one unused word, kept as a view into the clsf text, so
+    // the run reaches its end; the list of the status line no longer fits.
+    MakeSparseFile(folder / "line.cls", off_t{40} << 20);
+    run = RunConvert(folder, "line.cls", kLimitKiB);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "「" + (folder / "_ncf/line.ncf") +
+                           "」を書き込めません。メモリが不足しています。\nncf は作成しません。\n");
+    EXPECT_NE(run.out.find("ncf 保存エラー"), std::string::npos) << run.out;
+    EXPECT_EQ(Entries(folder / "_ncf"), std::vector<std::string>{});
+#endif
+}
+
+#endif  // _WIN32
+
+TEST(HostileInputTest, ManyDistinctUnusedWordsKeepTheirFirstOrder) {
+    // Each word twice, the repeats scattered, so an index that lost or reordered one shows.
+    std::vector<std::string> words;
+    for (int i = 0; i < 5000; ++i)
+        words.push_back("W" + std::to_string(i * 7919 % 5000));
+    std::vector<std::string> lines = words;
+    lines.insert(lines.end(), words.begin(), words.end());
+    std::shuffle(lines.begin() + static_cast<long>(words.size()), lines.end(), std::mt19937(3));
+    std::string clsf;
+    std::string expected;
+    for (const std::string& word : words)
+        expected += word + ",";
+    for (const std::string& line : lines)
+        clsf += line + "/1\n";
+    const Conversion run = Convert(clsf);
+    EXPECT_EQ(run.outcome, RunOutcome::Written);
+    EXPECT_EQ(run.status, expected);
+}
+
+TEST(HostileInputTest, LinesAreCountedInSixtyFourBits) {
+    static_assert(sizeof(RunContext::lineNo) == 8 && sizeof(RunContext::circleLineNo) == 8);
+    static_assert(sizeof(MyDlg::m_cursor) == 8);
+}
+
+}  // namespace
+}  // namespace pellowrin::test
