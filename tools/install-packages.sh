@@ -24,6 +24,8 @@ packages=(
 packages+=(locales wx3.2-i18n libgtk-3-common)
 # fontconfig and GTK for the window's faces and input queue.
 packages+=(pkg-config libgtk-3-dev libfontconfig-dev libpango1.0-dev libx11-dev)
+# The picture of the tool path (pellowrin-convert --plot) is drawn with cairo.
+packages+=(libcairo2-dev)
 
 test_packages=(
     libgtest-dev googletest          # unit tests
@@ -35,6 +37,8 @@ test_packages=(
     lintian                          # checks of the Debian package
     clang libclang-rt-14-dev         # the fuzz targets (libFuzzer and the sanitizers of clang)
 )
+# pdfinfo, which opens the PDF picture in its tests.
+test_packages+=(poppler-utils)
 
 wanted=("${packages[@]}")
 case "${1:-}" in
