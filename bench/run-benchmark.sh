@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The speed and memory figures of a conversion, in one run:
-#   1. builds the release programs into build-bench/ (or $BUILD_DIR),
+#   1. installs Google Benchmark if it is missing, builds the release programs into build-bench/ (or $BUILD_DIR),
 #   2. generates clsf programs of 4,000,000, 100,000, 1,000,000 and 10,000,000 lines into a
 #      temporary folder (or $PELLOWRIN_BENCH_DIR; about 0.8 GB, removed at the end),
 #   3. alternates pellowrin-convert --overwrite on the 4,000,000-line file with a durable copy
@@ -11,6 +11,15 @@
 # Further arguments go to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Google Benchmark, when it is missing (the rest comes with tools/install-packages.sh).
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
+    as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends libbenchmark-dev
+fi
 
 build_dir=${BUILD_DIR:-build-bench}
 jobs=$(nproc 2>/dev/null || echo 2)
