@@ -19,11 +19,15 @@
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "cli/Json.h"
+#include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "platform/TextEncoding.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
+#ifdef PELLOWRIN_PLOT
+#include "plot/ToolPathPlot.h"
+#endif
 
 namespace pellowrin::cli {
 
@@ -32,16 +36,25 @@ namespace {
 // The folder beside the clsf that receives the NC file; --mkdir makes this one and no other.
 const std::filesystem::path kNcfFolderName = "_ncf";
 
+// Text as a stream shows it: on a terminal with its control characters escaped.
+std::string ForStream(std::string_view text, bool terminal, bool keepLineFeeds = true) {
+    return terminal ? EscapeControls(text, keepLineFeeds) : std::string(text);
+}
+
 // Text on the console, every line with the prefix in front (the clsf path when there are
 // several files, so that each line can be told apart and searched for).
-void WriteLines(std::ostream& err, const std::string& prefix, std::string_view text) {
+void WriteLines(std::ostream& err, const std::string& prefix, std::string_view original,
+                bool terminal) {
+    const std::string shown = ForStream(original, terminal);
+    std::string_view text = shown;
     if (prefix.empty()) {
         err << text << '\n';
         return;
     }
+    const std::string shownPrefix = ForStream(prefix, terminal, false);
     while (true) {
         const std::size_t lineFeed = text.find('\n');
-        err << prefix << text.substr(0, lineFeed) << '\n';
+        err << shownPrefix << text.substr(0, lineFeed) << '\n';
         if (lineFeed == std::string_view::npos)
             return;
         text.remove_prefix(lineFeed + 1);
@@ -120,7 +133,8 @@ class ProgressLine {
             return;
         m_last = now;
         m_shown = true;
-        m_err << '\r' << DecodeListForDisplay(text) << "\x1b[K" << std::flush;
+        m_err << '\r' << EscapeControls(DecodeListForDisplay(text), false) << "\x1b[K"
+              << std::flush;
     }
 
     void Clear() {
@@ -151,7 +165,7 @@ class ConsoleHost : public ScriptedHost {
         const BoxAnswer answer = ScriptedHost::ShowMessage(text, style);
         if (!m_options.json) {
             m_progress.Clear();
-            WriteLines(m_err, m_console.prefix, DecodeForDisplay(text));
+            WriteLines(m_err, m_console.prefix, DecodeForDisplay(text), m_console.errIsTerminal);
             m_err << std::flush;
         }
         return answer;
@@ -378,13 +392,17 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     out << "}\n";
 }
 
-void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host) {
+void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host,
+                 bool terminal) {
+    const std::string shownPrefix = ForStream(prefix, terminal, false);
     for (const ResultField& field : ResultFields()) {
-        out << prefix << field.label << ' '
-            << DecodeForDisplay(host.GetControlText(field.controlId)) << '\n';
+        out << shownPrefix << field.label << ' '
+            << ForStream(DecodeForDisplay(host.GetControlText(field.controlId)), terminal, false)
+            << '\n';
     }
-    out << prefix << LabelBefore(res::kStatusLine) << ' '
-        << DecodeListForDisplay(host.GetControlText(res::kStatusLine)) << '\n';
+    out << shownPrefix << LabelBefore(res::kStatusLine) << ' '
+        << ForStream(DecodeListForDisplay(host.GetControlText(res::kStatusLine)), terminal, false)
+        << '\n';
 }
 
 // The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow
@@ -407,6 +425,38 @@ std::string NcPathOf(const std::string& clsf) {
     dlg.SelectClsf(FullPath(clsf));
     return std::filesystem::path(dlg.m_ncWords[kNcOutputPath]).lexically_normal().string();
 }
+
+#ifdef PELLOWRIN_PLOT
+// The picture of the program just written, from the NC file on the disk and the run's start
+// point, with the result fields as the window shows them. "" when drawn, else why not.
+std::string DrawPlot(const std::string& output, const std::string& clsf, const MyDlg& dlg,
+                     const ScriptedHost& host) {
+    plot::PlotRequest request;
+    request.ncPath = dlg.m_ncWords[kNcOutputPath];
+    request.start = dlg.m_from;
+    request.outputPath = output;
+    // The result fields' extents: the clsf's points and the arcs' sides, all but the rounding.
+    plot::Extents expected;
+    expected.Add(dlg.m_min);
+    expected.Add(dlg.m_max);
+    request.expected = expected;
+    // As the user named the clsf, and the NC file beside it.
+    const std::filesystem::path ncShown = std::filesystem::path(clsf).parent_path() /
+                                          kNcfFolderName /
+                                          std::filesystem::path(request.ncPath).filename();
+    request.titles = {DecodeForDisplay(clsf), DecodeForDisplay(ncShown.string())};
+    for (const ResultField& field : ResultFields()) {
+        request.fields.push_back(
+            {std::string(field.label), DecodeForDisplay(host.GetControlText(field.controlId))});
+    }
+    const std::string unused = DecodeListForDisplay(host.GetControlText(res::kStatusLine));
+    if (!unused.empty())
+        request.titles.push_back(std::string(LabelBefore(res::kStatusLine)) + " " + unused);
+    const plot::PlotResult result = plot::DrawToolPath(request);
+    plot::ReleaseDrawingCaches();  // one picture per run: nothing is drawn after it
+    return result.ok ? std::string() : result.error;
+}
+#endif
 
 }  // namespace
 
@@ -472,23 +522,43 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     } else {
         if (outcome == Outcome::Written) {
             for (const Warning& warning : warnings) {
-                WriteLines(err, console.prefix,
-                           "警告: " + warning.text + " [" + warning.code + "]");
+                WriteLines(err, console.prefix, "警告: " + warning.text + " [" + warning.code + "]",
+                           console.errIsTerminal);
             }
         }
         if (outcome != Outcome::Error)
-            WriteFields(out, console.prefix, host);
+            WriteFields(out, console.prefix, host, console.outIsTerminal);
     }
+    int status = ExitStatus(outcome);
+#ifdef PELLOWRIN_PLOT
+    // Only a program written by this run is drawn: an NC file that was kept may be another's.
+    if (!options.plot.empty()) {
+        if (outcome != Outcome::Written) {
+            WriteLines(err, console.prefix, "ncf を作成しなかったので、図は描きません。",
+                       console.errIsTerminal);
+        } else if (const std::string error = DrawPlot(options.plot, clsf, dlg, host);
+                   !error.empty()) {
+            WriteLines(err, console.prefix, "図を作成できません: " + DecodeForDisplay(error),
+                       console.errIsTerminal);
+            status = kExitPlotError;
+        } else if (!options.json) {
+            WriteLines(err, console.prefix, "図を作成しました: " + DecodeForDisplay(options.plot),
+                       console.errIsTerminal);
+        }
+    }
+#endif
     out.flush();
     err.flush();
-    return ExitStatus(outcome);
+    return status;
 }
 
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal) {
+                   bool progressOnErr, bool outIsTerminal, bool errIsTerminal) {
     const std::vector<std::string>& clsfs = options.clsfs;
-    if (clsfs.size() == 1)
-        return ConvertFile(options, clsfs.front(), out, err, {"", errIsTerminal});
+    if (clsfs.size() == 1) {
+        return ConvertFile(options, clsfs.front(), out, err,
+                           {"", progressOnErr, outIsTerminal, errIsTerminal});
+    }
 
     // Files with the same NC path (part.cls and part.clsf, or one file named twice) form a
     // chain that one thread converts in the order of the arguments, so each sees the NC file
@@ -517,7 +587,7 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
             for (const std::size_t i : chains[c]) {
                 Result& result = results[i];
                 result.status = ConvertFile(options, clsfs[i], result.out, result.err,
-                                            {clsfs[i] + ": ", false});
+                                            {clsfs[i] + ": ", false, outIsTerminal, errIsTerminal});
                 const std::lock_guard lock(mutex);
                 result.done = true;
                 finished.notify_all();

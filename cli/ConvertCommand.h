@@ -12,6 +12,9 @@ namespace pellowrin::cli {
 struct Console {
     std::string prefix;          // put before every line of text, "" for a single file
     bool progressOnErr = false;  // show the status line's progress in place on err (a terminal)
+    // out and err are terminals: their texts are shown with control characters escaped.
+    bool outIsTerminal = false;
+    bool errIsTerminal = false;
 };
 
 // One conversion as a user of the dialog makes it: choose the clsf with the browse button, set
@@ -23,8 +26,10 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
 // Every clsf of the options, each converted as if alone, side by side on options.jobs threads;
 // the output of each file is shown whole and in the order of the arguments. Returns the highest
 // exit status.
+// progressOnErr: err shows the progress line in place; outIsTerminal, errIsTerminal: the
+// streams are shown on a terminal, their texts with control characters escaped.
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal);
+                   bool progressOnErr, bool outIsTerminal = false, bool errIsTerminal = false);
 
 // The line that an error's status text names (" 12行 ..."), nullopt when it names none.
 std::optional<long long> LineOfStatus(const std::string& status);

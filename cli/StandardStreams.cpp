@@ -108,10 +108,12 @@ StandardStreams::StandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     if (HANDLE out = ConsoleOf(STD_OUTPUT_HANDLE)) {
+        m_outShown = true;
         m_outBuffer = std::make_unique<ConsoleBuffer>(out);
         m_savedOut = std::cout.rdbuf(m_outBuffer.get());
     }
     if (HANDLE err = ConsoleOf(STD_ERROR_HANDLE)) {
+        m_errShown = true;
         m_errBuffer = std::make_unique<ConsoleBuffer>(err);
         m_savedErr = std::cerr.rdbuf(m_errBuffer.get());
         // The progress line needs "\r" and the erase-line sequence; consoles before
@@ -130,6 +132,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 
 StandardStreams::StandardStreams() {
     m_errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    m_outShown = ::isatty(STDOUT_FILENO) == 1;
+    m_errShown = m_errIsTerminal;
 }
 
 #endif

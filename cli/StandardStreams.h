@@ -27,9 +27,14 @@ class StandardStreams {
 
     // Standard error is a terminal that understands "\r" and the erase-line sequence.
     bool ErrIsTerminal() const { return m_errIsTerminal; }
+    // The stream is shown on a terminal or console, which would obey control characters.
+    bool OutShownOnTerminal() const { return m_outShown; }
+    bool ErrShownOnTerminal() const { return m_errShown; }
 
   private:
     bool m_errIsTerminal = false;
+    bool m_outShown = false;
+    bool m_errShown = false;
     std::unique_ptr<std::streambuf> m_outBuffer;
     std::unique_ptr<std::streambuf> m_errBuffer;
     std::streambuf* m_savedOut = nullptr;

@@ -5,6 +5,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/Options.h"
 #include "cli/StandardStreams.h"
+#include "cli/TerminalText.h"
 
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
@@ -31,10 +32,14 @@ int main(int argc, char** argv) {
             std::cout << VersionText();
             return 0;
         case Parsed::Usage:
+            // The error quotes the argument, which may hold anything.
+            if (streams.ErrShownOnTerminal())
+                error = EscapeControls(error);
             std::cerr << "pellowrin-convert: " << error << "\n" << kSeeHelp << "\n";
             return kExitUsage;
         case Parsed::Run:
             break;
     }
-    return RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal());
+    return RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal(),
+                          streams.OutShownOnTerminal(), streams.ErrShownOnTerminal());
 }

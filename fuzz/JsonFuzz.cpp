@@ -1,6 +1,7 @@
-// pellowrin-convert --json on a real file whose name and bytes come from the fuzzer: whatever
-// they are, standard output is one well-formed JSON object of valid UTF-8 without a raw
-// control byte, and the exit status agrees with its outcome.
+// One file of pellowrin-convert on a real file whose name and bytes come from the fuzzer:
+// whatever they are, with --json standard output is one well-formed JSON object of valid UTF-8
+// without a raw control byte and the exit status agrees with its outcome; as plain text on a
+// terminal, no control character but the line feed reaches the terminal.
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +30,24 @@ enum Flag : std::uint8_t {
     kNcExists = 8,
     kStrict = 16,
     kMakeFolder = 32,
+    kTerminalText = 64,  // plain text instead of JSON, both streams terminals
 };
 
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "property violated: %s\n%s\n", what, detail.c_str());
     std::abort();
+}
+
+// A terminal obeys control characters; only the line feed may reach one.
+void CheckTerminalText(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if ((c < 0x20 && c != '\n') || c == 0x7F || c1)
+            Fail("a raw control character on a terminal", text);
+    }
 }
 
 // A strict reader of JSON text: true when the whole text is one value.
@@ -229,10 +243,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.showMaxLines = (flags & kShowMaxLines) != 0;
     options.strict = (flags & kStrict) != 0;
     options.mkdir = (flags & kMakeFolder) != 0;
-    options.json = true;
+    options.json = (flags & kTerminalText) == 0;
     std::ostringstream out;
     std::ostringstream err;
-    const int status = pellowrin::cli::ConvertFile(options, clsfPath.string(), out, err, {});
+    pellowrin::cli::Console console;
+    console.outIsTerminal = console.errIsTerminal = !options.json;
+    const int status = pellowrin::cli::ConvertFile(options, clsfPath.string(), out, err, console);
+    if (!options.json) {
+        CheckTerminalText(out.str());
+        CheckTerminalText(err.str());
+        return 0;
+    }
     const std::string json = out.str();
 
     if (!pellowrin::IsValidUtf8(json))

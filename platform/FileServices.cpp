@@ -1,6 +1,8 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
 #include <string_view>
@@ -8,9 +10,6 @@
 #include "platform/LineEnds.h"
 #include "platform/TempNames.h"
 #include "platform/TextEncoding.h"
-
-#include <atomic>
-#include <chrono>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -96,10 +95,10 @@ std::string Describe(const std::string& path, std::string_view what, std::string
 // name of a killed run is simply never chosen again.
 std::string UniqueSuffix() {
     static std::atomic<unsigned long long> counter{0};
-    unsigned long long mix =
-        static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (++counter * 0x9E3779B97F4A7C15ull) ^ (reinterpret_cast<std::uintptr_t>(&counter) << 16);
+    unsigned long long mix = static_cast<unsigned long long>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                             (++counter * 0x9E3779B97F4A7C15ull) ^
+                             (reinterpret_cast<std::uintptr_t>(&counter) << 16);
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
     for (int i = 0; i < 10; ++i) {
@@ -466,7 +465,8 @@ class PosixPendingFile : public PendingFile {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string temp = NewTempPath();
-            int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+            int linked =
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
 #if defined(AT_EMPTY_PATH)
             if (linked != 0 && errno == ENOENT)
                 linked = ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
@@ -793,7 +793,7 @@ class WindowsFileServices : public FileServices {
     friend class WindowsPendingFile;
 
     // A new file beside the target, under a name no other save uses: "." + name + ".tmp-" and
-    // six characters, made with CREATE_NEW so that nothing existing is ever opened; a file left
+    // a random part, made with CREATE_NEW so that nothing existing is ever opened; a file left
     // behind by a killed save is skipped over, never in the way.
     static HANDLE CreateUniqueTemporary(const std::wstring& target, std::wstring& temp) {
         const std::size_t separator = target.find_last_of(L"\\/:");
@@ -804,19 +804,10 @@ class WindowsFileServices : public FileServices {
         if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] < 0xDC00)
             --keep;
         name.resize(keep);
-        static unsigned long counter = 0;
-        LARGE_INTEGER now{};
-        QueryPerformanceCounter(&now);
-        unsigned long long seed = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                                  static_cast<unsigned long long>(now.QuadPart) ^ ++counter;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            // One step of a 64-bit linear congruential generator per attempt.
-            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            std::wstring suffix;
-            unsigned long long bits = seed >> 16;
-            for (int i = 0; i < 6; ++i, bits /= 36)
-                suffix += L"0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
-            temp = target.substr(0, nameStart) + L"." + name + L".tmp-" + suffix;
+            const std::string suffix = UniqueSuffix();
+            temp = target.substr(0, nameStart) + L"." + name + L".tmp-" +
+                   std::wstring(suffix.begin(), suffix.end());
             HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)

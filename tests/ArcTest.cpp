@@ -305,5 +305,102 @@ TEST(ArcTest, FeedNotWrittenByChordsGoesWithTheNextBlock) {
     EXPECT_EQ(run.Field(res::kLineConversionCount), "1");
 }
 
+// A plane word is written whenever the plane changes, not only for the first arc: an arc cut in
+// the plane of the one before would leave the part. Back in XY, compensation is allowed again.
+TEST(ArcTest, PlaneWordAtEveryChangeOfPlane) {
+    const Conversion run = Convert(ArcProgram(10, 0, 0,
+                                              "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\n"
+                                              "GOTO/0.0,-10.0,0.0\n"
+                                              "CIRCLE/0.0,-10.0,10.0,0.0,-1.0,0.0,10.0\n"
+                                              "GOTO/10.0,-10.0,10.0\n"
+                                              "CIRCLE/10.0,0.0,10.0,1.0,0.0,0.0,10.0\n"
+                                              "GOTO/10.0,0.0,20.0\n"
+                                              "CIRCLE/10.0,0.0,10.0,-1.0,0.0,0.0,10.0\n"
+                                              "GOTO/10.5,10.0,10.0\n"
+                                              "CIRCLE/10.5,10.0,0.0,0.0,1.0,0.0,10.0\n"
+                                              "GOTO/0.5,10.0,0.0\n"
+                                              "CIRCLE/0.5,0.0,0.0,0.0,0.0,-1.0,10.0\n"
+                                              "GOTO/10.5,0.0,0.0\n"
+                                              "CUTCOM/LEFT,1\nGOTO/20.5,0.0,0.0\n"
+                                              "CUTCOM/OFF\nGOTO/30.5,0.0,0.0\n"));
+    ASSERT_EQ(run.outcome, RunOutcome::Written) << run.messages.front();
+    EXPECT_EQ(ArcBlocks(run), (Blocks{
+                                  "G02G17X-10.Y-10.I-10.J0.",
+                                  "G03G18X10.Z10.I0.K10.",
+                                  "G02G19Y10.Z10.J10.K0.",
+                                  "G03Y10.Z-10.J0.K-10.",  // same plane: no word
+                                  "G01X0.5F500",
+                                  "G02G18X-10.Z-10.I0.K-10.",
+                                  "G03G17X10.Y-10.I0.J-10.",
+                                  "G01G41X10.D1",
+                                  "G40X10.",
+                              }));
+    EXPECT_EQ(run.Field(res::kArcCount), "6");
+}
+
+// The move that brings the start into the arc's plane keeps the F last written, even after a
+// FEDRAT/ since; the arc block then writes the new feed, and the move after it carries it too.
+TEST(ArcTest, MoveIntoThePlaneKeepsTheFeedLastWritten) {
+    const struct {
+        const char* name;
+        std::string clsf;
+        Blocks blocks;
+    } cases[] = {
+        {"feed changed before the circle",
+         ArcProgram(10, 0, 2, "FEDRAT/MMPM,300\n" + kCircleZ + "GOTO/0.0,-10.0,1.0\n"),
+         {"G00G91X10.Y0.Z7.", "G01Z-5.F500", "G01Z-2.F500", "G02G17X-10.Y-10.I-10.J0.F300",
+          "G01Z1.F300"}},
+        {"no feed written yet",
+         Program("RAPID\nGOTO/10.0,0.0,2.0\nFEDRAT/MMPM,300\n" + kCircleZ + "GOTO/0.0,-10.0,0.0\n"),
+         {"G00G91X10.Y0.Z2.", "G01Z-2.F300", "G02G17X-10.Y-10.I-10.J0."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Conversion run = Convert(c.clsf);
+        ASSERT_EQ(run.outcome, RunOutcome::Written) << run.messages.front();
+        EXPECT_EQ(run.Blocks(), c.blocks);
+    }
+}
+
+// A largest deviation is replaced only by a greater one, whichever order the arcs come in.
+TEST(ArcTest, LargestCentreMoveAndOffPlaneDistanceKeepTheGreatest) {
+    // Circles whose start lies on their centre: each GOTO/ is one straight move of 10 or 5.
+    const std::string centreTen = "CIRCLE/10.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/20.0,0.0,0.0\n";
+    const std::string centreFive = "CIRCLE/20.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/25.0,0.0,0.0\n";
+    const std::string centreFiveFirst = "CIRCLE/10.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/15.0,0.0,0.0\n";
+    const std::string centreTenSecond = "CIRCLE/15.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/25.0,0.0,0.0\n";
+    const struct {
+        const char* name;
+        std::string clsf;
+        Fields fields;
+    } cases[] = {
+        {"centre moves, longer first",
+         ArcProgram(10, 0, 0, centreTen + centreFive),
+         {{res::kMaxCenterMove, "10.000"}, {res::kLineConversionCount, "2"}}},
+        {"centre moves, longer second",
+         ArcProgram(10, 0, 0, centreFiveFirst + centreTenSecond),
+         {{res::kMaxCenterMove, "10.000"}, {res::kLineConversionCount, "2"}}},
+        // Starts 2 below, then 1 below their circle's plane.
+        {"off the plane, farther first",
+         ArcProgram(10, 0, 2,
+                    kCircleZ + "GOTO/0.0,-10.0,0.0\nCIRCLE/0.0,0.0,-1.0,0.0,0.0,1.0,10.0\n"
+                               "GOTO/-10.0,0.0,-1.0\n"),
+         {{res::kMaxOffPlane, "2.000"}, {res::kOffPlaneCount, "2"}}},
+        // Starts 1 below, then 2 above.
+        {"off the plane, farther second",
+         ArcProgram(10, 0, 1,
+                    kCircleZ + "GOTO/0.0,-10.0,0.0\nCIRCLE/0.0,0.0,2.0,0.0,0.0,1.0,10.0\n"
+                               "GOTO/-10.0,0.0,2.0\n"),
+         {{res::kMaxOffPlane, "2.000"}, {res::kOffPlaneCount, "2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Conversion run = Convert(c.clsf);
+        ASSERT_EQ(run.outcome, RunOutcome::Written) << run.messages.front();
+        for (const auto& [id, text] : c.fields)
+            EXPECT_EQ(run.Field(id), text) << "field " << id;
+    }
+}
+
 }  // namespace
 }  // namespace pellowrin::test

@@ -28,7 +28,8 @@ namespace {
 
 class MemoryPendingFile : public PendingFile {
   public:
-    MemoryPendingFile(MemoryFiles& files, std::string path) : m_files(files), m_path(std::move(path)) {
+    MemoryPendingFile(MemoryFiles& files, std::string path)
+        : m_files(files), m_path(std::move(path)) {
         ++m_files.openTemporaries;
     }
     ~MemoryPendingFile() override { --m_files.openTemporaries; }
@@ -118,38 +119,43 @@ std::vector<std::string> Conversion::Blocks() const {
     return blocks;
 }
 
-Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
-    MemoryFiles files;
-    return Convert(clsf, files, options);
-}
-
-Conversion Convert(std::string_view clsf, MemoryFiles& files, const ConvertOptions& options) {
-    ScriptedHost host;
-    files.files[kClsfPath] = std::string(clsf);
-    files.streamed.clear();
-    files.pieceSizes.clear();
-    MyDlg dialog(host, files);
-    if (options.chunkBytes != 0)
-        dialog.m_ncChunkBytes = options.chunkBytes;
+Session::Session(MemoryFiles& files) : files(files), dialog(host, files) {
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();
+}
+
+Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options) {
+    files.files[kClsfPath] = std::string(clsf);
+    files.streamed.clear();
+    files.pieceSizes.clear();
+    if (options.chunkBytes != 0)
+        dialog.m_ncChunkBytes = options.chunkBytes;
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
     for (BoxAnswer answer : options.answers)
         host.QueueAnswer(answer);
+    const std::size_t earlierMessages = host.Messages().size();
 
     Conversion result;
     result.outcome = dialog.OnOK();
     result.ncText = files.streamed + dialog.m_ncText;
-    if (const auto it = files.files.find(kNcPath); it != files.files.end())
-        result.ncFile = it->second;
-    for (const auto& message : host.Messages())
-        result.messages.push_back(message.text);
+    if (result.outcome == RunOutcome::Written)
+        result.ncFile = files.files.at(kNcPath);
+    for (std::size_t i = earlierMessages; i < host.Messages().size(); ++i)
+        result.messages.push_back(host.Messages()[i].text);
     result.status = host.GetControlText(res::kStatusLine);
     for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }
     return result;
+}
+
+Conversion Convert(std::string_view clsf, const ConvertOptions& options) {
+    return Session().Convert(clsf, options);
+}
+
+Conversion Convert(std::string_view clsf, MemoryFiles& files, const ConvertOptions& options) {
+    return Session(files).Convert(clsf, options);
 }
 
 std::string Program(std::string_view body, std::string_view from) {

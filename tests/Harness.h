@@ -46,8 +46,8 @@ struct ConvertOptions {
 struct Conversion {
     RunOutcome outcome = RunOutcome::NotStarted;
     std::string ncText;  // the NC text the run made, streamed pieces and m_ncText (LF line ends)
-    std::string ncFile;  // bytes written to the NC path, "" when nothing was written
-    std::vector<std::string> messages;
+    std::string ncFile;  // bytes written to the NC path by this run, "" when it wrote nothing
+    std::vector<std::string> messages;  // the message boxes of this run
     std::string status;
     std::map<int, std::string> fields;  // the 15 result controls by id
 
@@ -64,6 +64,30 @@ inline constexpr const char* kClsfPath = "/cam/part.cls";
 inline constexpr const char* kNcPath = "/cam/_ncf/part.ncf";
 #endif
 
+// One dialog with its host and files, open over several presses of the create button, as a
+// user keeps the window open between runs.
+class Session {
+  public:
+    Session() : Session(m_ownFiles) {}
+    // With given file services (faults set on them).
+    explicit Session(MemoryFiles& files);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // Puts clsf into the chosen file (kClsfPath) and presses the create button. An NC file left
+    // by an earlier run is there: answer the overwrite question through options.answers.
+    Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
+
+    ScriptedHost host;
+
+  private:
+    MemoryFiles m_ownFiles;
+
+  public:
+    MemoryFiles& files;
+    MyDlg dialog;
+};
+
+// A conversion in a dialog of its own.
 Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
 // The same with given file services (faults set on them); the clsf is put at kClsfPath.
 Conversion Convert(std::string_view clsf, MemoryFiles& files, const ConvertOptions& options = {});

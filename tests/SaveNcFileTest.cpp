@@ -304,33 +304,40 @@ TEST_F(SaveNcFileTest, ReplacedFileKeepsItsAttributes) {
 
 // An NC file that another program (an editor, a viewer, the machine's transfer tool) holds open
 // cannot be replaced: the user reads that it is in use, the file keeps its bytes, and the
-// temporary file is gone.
+// temporary file is gone. A program that shares delete access allows the replacement, which
+// Windows grants or refuses by version and file system; either is sound, an access-denied text
+// is not.
 TEST_F(SaveNcFileTest, FileHeldOpenByAnotherProgramIsInUse) {
 #if !defined(_WIN32)
     GTEST_SKIP() << "an open file blocks its replacement on Windows only";
 #else
     MakeNcfFolder();
-    WriteBytes(ncf, kOldBytes);
     struct Case {
         DWORD access;
         DWORD share;
+        bool mayReplace;
     };
     const Case cases[] = {
-        {GENERIC_READ, 0},
-        {GENERIC_READ, FILE_SHARE_READ},
-        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
-        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        {GENERIC_READ, 0, false},
+        {GENERIC_READ, FILE_SHARE_READ, false},
+        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "access " << c.access << ", sharing " << c.share);
+        WriteBytes(ncf, kOldBytes);
         HANDLE held = CreateFileW(PathOf(ncf).c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         const RunOutcome outcome = Run({BoxAnswer::Yes});
         CloseHandle(held);
-        EXPECT_EQ(outcome, RunOutcome::FileError);
-        ExpectFileError("「" + ncf + "」を書き込めません。ファイルは使用中です。");
-        EXPECT_EQ(ReadBytes(ncf), kOldBytes);
+        if (c.mayReplace && outcome == RunOutcome::Written) {
+            EXPECT_EQ(ReadBytes(ncf), kEmptyProgram);
+        } else {
+            EXPECT_EQ(outcome, RunOutcome::FileError);
+            ExpectFileError("「" + ncf + "」を書き込めません。ファイルは使用中です。");
+            EXPECT_EQ(ReadBytes(ncf), kOldBytes);
+        }
         ExpectNcfFolderHolds({"part.ncf"});
     }
 #endif

@@ -6,7 +6,7 @@
 #   3. runs the tests under wine, once in an English and once in a Japanese locale
 #      (code page 932), with a wine prefix of its own inside the build folder,
 #   4. converts the example as 加工/部品.cls in both locales and compares the bytes with the
-#      Linux build's,
+#      Linux build's, and checks that a console shows the Japanese texts readable,
 #   5. packs Pellowrin-<version>-win64.zip into the build folder.
 # Further arguments go to cmake's configure step.
 set -euo pipefail
@@ -31,6 +31,8 @@ packages=(
     wine wine64                      # runs the tests
     zip                              # the package
     locales                          # the Japanese locale of the second test run
+    xvfb xauth                       # the window test: a display for wine
+    fonts-wine fonts-ipafont-gothic  # the window test: wine's caption face, the dialog's face
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -113,6 +115,21 @@ for locale in "$english" "$japanese"; do
         exit 1
     fi
     echo "== 加工\\部品.cls converted to the Linux build's bytes under wine, $locale"
+done
+wineserver -w
+
+# A console (wine gives one on a terminal, here the pseudo-terminal of script) shows the
+# Japanese texts readable in either code page; raw UTF-8 bytes would come out garbled.
+for locale in "$english" "$japanese"; do
+    shown=$(LANG=$locale LC_ALL=$locale timeout 120 script -qec \
+        "wine '$build_dir/pellowrin-convert.exe' --help" /dev/null </dev/null |
+        sed 's/\x1b\[[0-9;?]*[A-Za-z]//g')
+    if ! grep -q '使い方: pellowrin-convert' <<<"$shown"; then
+        echo "tools/build-windows.sh: the console shows the help unreadable ($locale):" >&2
+        echo "$shown" >&2
+        exit 1
+    fi
+    echo "== Japanese text readable in a console under wine, $locale"
 done
 wineserver -w
 
