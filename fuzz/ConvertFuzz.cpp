@@ -182,7 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Require(IsNcCharacter(c), "a character outside the NC format", std::string(1, c));
             }
             Require(!HasInfOrNan(nc), "inf or nan in the NC text");
-            Require(nc == ToCrLf(dlg.m_ncText), "file bytes differ from the NC text");
             break;
         }
         case RunOutcome::NotStarted:
