@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -32,6 +33,8 @@
 namespace pellowrin::cli {
 
 namespace {
+
+constexpr const char* kNoMemory = "メモリが不足しています。";
 
 // The folder beside the clsf that receives the NC file; --mkdir makes this one and no other.
 const std::filesystem::path kNcfFolderName = "_ncf";
@@ -517,17 +520,24 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     if (outcome != Outcome::Written && outcome != Outcome::Refused)
         warnings.clear();
 
-    if (options.json) {
-        WriteJson(out, {clsf, outcome, host, dlg, warnings});
-    } else {
-        if (outcome == Outcome::Written) {
-            for (const Warning& warning : warnings) {
-                WriteLines(err, console.prefix, "警告: " + warning.text + " [" + warning.code + "]",
-                           console.errIsTerminal);
+    // The report copies texts to show them (a huge unused word, decoded): running out of memory
+    // for that must not abort, and the run's outcome and exit status stand.
+    try {
+        if (options.json) {
+            WriteJson(out, {clsf, outcome, host, dlg, warnings});
+        } else {
+            if (outcome == Outcome::Written) {
+                for (const Warning& warning : warnings) {
+                    WriteLines(err, console.prefix,
+                               "警告: " + warning.text + " [" + warning.code + "]",
+                               console.errIsTerminal);
+                }
             }
+            if (outcome != Outcome::Error)
+                WriteFields(out, console.prefix, host, console.outIsTerminal);
         }
-        if (outcome != Outcome::Error)
-            WriteFields(out, console.prefix, host, console.outIsTerminal);
+    } catch (const std::bad_alloc&) {
+        err << "\npellowrin-convert: " << kNoMemory << '\n';
     }
     int status = ExitStatus(outcome);
 #ifdef PELLOWRIN_PLOT
