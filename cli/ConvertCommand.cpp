@@ -193,18 +193,53 @@ class CommandFiles : public FileServices {
     bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
 
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
-        if (m_beforeWrite) {
-            if (std::optional<std::string> refusal = m_beforeWrite()) {
-                m_refused = true;
-                return FileStatus::Error(std::move(*refusal));
-            }
-        }
+        if (std::optional<FileStatus> refusal = Check())
+            return *refusal;
         if (m_makeFolder)
             MakeNcfFolder(path);
         return m_real.WriteTextFileSafely(path, text);
     }
 
+    // The NC text streams into the real file's temporary file as the run goes, and the check
+    // comes before it is placed. Where --mkdir has a folder to make, the folder must wait for
+    // the check, so the text waits in memory and goes the way of WriteTextFileSafely.
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+        std::error_code error;
+        if (m_makeFolder &&
+            !std::filesystem::exists(std::filesystem::path(path).parent_path(), error))
+            return FileServices::BeginTextFile(path);
+        return std::make_unique<CheckedPendingFile>(*this, m_real.BeginTextFile(path));
+    }
+
   private:
+    class CheckedPendingFile : public PendingFile {
+      public:
+        CheckedPendingFile(CommandFiles& files, std::unique_ptr<PendingFile> real)
+            : m_files(files), m_real(std::move(real)) {}
+        void Append(std::string_view text) override { m_real->Append(text); }
+        FileStatus Place(bool replace, bool& appeared) override {
+            appeared = false;
+            if (std::optional<FileStatus> refusal = m_files.Check())
+                return *refusal;
+            return m_real->Place(replace, appeared);
+        }
+
+      private:
+        CommandFiles& m_files;
+        std::unique_ptr<PendingFile> m_real;
+    };
+
+    // The refusal of the write, or nullopt when it may go ahead.
+    std::optional<FileStatus> Check() {
+        if (!m_beforeWrite)
+            return std::nullopt;
+        std::optional<std::string> refusal = m_beforeWrite();
+        if (!refusal)
+            return std::nullopt;
+        m_refused = true;
+        return FileStatus::Error(std::move(*refusal));
+    }
+
     // Only the NC path's own folder, and only when it is _ncf: never a folder above it. A
     // failure is left to the write, which names it.
     static void MakeNcfFolder(const std::string& ncPath) {
