@@ -24,6 +24,9 @@
 #include "platform/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
+#ifdef PELLOWRIN_PLOT
+#include "plot/ToolPathPlot.h"
+#endif
 
 namespace pellowrin::cli {
 
@@ -377,6 +380,38 @@ std::string NcPathOf(const std::string& clsf) {
     return std::filesystem::path(dlg.m_ncWords[kNcOutputPath]).lexically_normal().string();
 }
 
+#ifdef PELLOWRIN_PLOT
+// The picture of the program just written, from the NC file on the disk and the run's start
+// point, with the result fields as the window shows them. "" when drawn, else why not.
+std::string DrawPlot(const std::string& output, const std::string& clsf, const MyDlg& dlg,
+                     const ScriptedHost& host) {
+    plot::PlotRequest request;
+    request.ncPath = dlg.m_ncWords[kNcOutputPath];
+    request.start = dlg.m_from;
+    request.outputPath = output;
+    // The result fields' extents: the clsf's points and the arcs' sides, all but the rounding.
+    plot::Extents expected;
+    expected.Add(dlg.m_min);
+    expected.Add(dlg.m_max);
+    request.expected = expected;
+    // As the user named the clsf, and the NC file beside it.
+    const std::filesystem::path ncShown = std::filesystem::path(clsf).parent_path() /
+                                          kNcfFolderName /
+                                          std::filesystem::path(request.ncPath).filename();
+    request.titles = {DecodeForDisplay(clsf), DecodeForDisplay(ncShown.string())};
+    for (const ResultField& field : ResultFields()) {
+        request.fields.push_back(
+            {std::string(field.label), DecodeForDisplay(host.GetControlText(field.controlId))});
+    }
+    const std::string unused = DecodeListForDisplay(host.GetControlText(res::kStatusLine));
+    if (!unused.empty())
+        request.titles.push_back(std::string(LabelBefore(res::kStatusLine)) + " " + unused);
+    const plot::PlotResult result = plot::DrawToolPath(request);
+    plot::ReleaseDrawingCaches();  // one picture per run: nothing is drawn after it
+    return result.ok ? std::string() : result.error;
+}
+#endif
+
 }  // namespace
 
 std::optional<long long> LineOfStatus(const std::string& status) {
@@ -448,9 +483,27 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
         if (outcome != Outcome::Error)
             WriteFields(out, console.prefix, host, console.outIsTerminal);
     }
+    int status = ExitStatus(outcome);
+#ifdef PELLOWRIN_PLOT
+    // Only a program written by this run is drawn: an NC file that was kept may be another's.
+    if (!options.plot.empty()) {
+        if (outcome != Outcome::Written) {
+            WriteLines(err, console.prefix, "ncf を作成しなかったので、図は描きません。",
+                       console.errIsTerminal);
+        } else if (const std::string error = DrawPlot(options.plot, clsf, dlg, host);
+                   !error.empty()) {
+            WriteLines(err, console.prefix, "図を作成できません: " + DecodeForDisplay(error),
+                       console.errIsTerminal);
+            status = kExitPlotError;
+        } else if (!options.json) {
+            WriteLines(err, console.prefix, "図を作成しました: " + DecodeForDisplay(options.plot),
+                       console.errIsTerminal);
+        }
+    }
+#endif
     out.flush();
     err.flush();
-    return ExitStatus(outcome);
+    return status;
 }
 
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
