@@ -6,9 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -31,6 +33,8 @@
 namespace pellowrin::cli {
 
 namespace {
+
+constexpr const char* kNoMemory = "メモリが不足しています。";
 
 // The folder beside the clsf that receives the NC file; --mkdir makes this one and no other.
 const std::filesystem::path kNcfFolderName = "_ncf";
@@ -207,16 +211,61 @@ class CommandFiles : public FileServices {
         return m_real.WriteTextFileSafely(path, text);
     }
 
+    // The NC file that the run streams into: the folder made on request before its temporary
+    // file (and taken away again, if still empty, when nothing was placed in it), the last look
+    // just before it is put in place.
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+        class Pending : public PendingFile {
+          public:
+            Pending(CommandFiles& files, const std::string& path) : m_files(files) {
+                if (m_files.m_makeFolder)
+                    m_madeFolder = MakeNcfFolder(path);
+                m_real = m_files.m_real.BeginTextFile(path);
+            }
+            ~Pending() override {
+                m_real.reset();
+                if (!m_placed && !m_madeFolder.empty()) {
+                    std::error_code error;
+                    std::filesystem::remove(m_madeFolder, error);  // only while it is empty
+                }
+            }
+            void Append(std::string_view text) override { m_real->Append(text); }
+            FileStatus Place(bool replace, bool& appeared) override {
+                appeared = false;
+                if (m_files.m_beforeWrite && !m_looked) {
+                    m_looked = true;
+                    if (std::optional<std::string> refusal = m_files.m_beforeWrite()) {
+                        m_files.m_refused = true;
+                        return FileStatus::Error(std::move(*refusal));
+                    }
+                }
+                FileStatus status = m_real->Place(replace, appeared);
+                m_placed = status.ok && !appeared;
+                return status;
+            }
+
+          private:
+            CommandFiles& m_files;
+            std::unique_ptr<PendingFile> m_real;
+            std::filesystem::path m_madeFolder;
+            bool m_looked = false;
+            bool m_placed = false;
+        };
+        return std::make_unique<Pending>(*this, path);
+    }
+
   private:
     // Only the NC path's own folder, and only when it is _ncf: never a folder above it. A
-    // failure is left to the write, which names it.
-    static void MakeNcfFolder(const std::string& ncPath) {
+    // failure is left to the write, which names it. The folder when this made it, else empty.
+    static std::filesystem::path MakeNcfFolder(const std::string& ncPath) {
         const std::filesystem::path folder = std::filesystem::path(ncPath).parent_path();
         if (folder.filename() != kNcfFolderName)
-            return;
+            return {};
         std::error_code error;
-        if (!std::filesystem::exists(folder, error))
-            std::filesystem::create_directory(folder, error);
+        if (!std::filesystem::exists(folder, error) &&
+            std::filesystem::create_directory(folder, error))
+            return folder;
+        return {};
     }
 
     FileServices& m_real;
@@ -471,17 +520,24 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     if (outcome != Outcome::Written && outcome != Outcome::Refused)
         warnings.clear();
 
-    if (options.json) {
-        WriteJson(out, {clsf, outcome, host, dlg, warnings});
-    } else {
-        if (outcome == Outcome::Written) {
-            for (const Warning& warning : warnings) {
-                WriteLines(err, console.prefix, "警告: " + warning.text + " [" + warning.code + "]",
-                           console.errIsTerminal);
+    // The report copies texts to show them (a huge unused word, decoded): running out of memory
+    // for that must not abort, and the run's outcome and exit status stand.
+    try {
+        if (options.json) {
+            WriteJson(out, {clsf, outcome, host, dlg, warnings});
+        } else {
+            if (outcome == Outcome::Written) {
+                for (const Warning& warning : warnings) {
+                    WriteLines(err, console.prefix,
+                               "警告: " + warning.text + " [" + warning.code + "]",
+                               console.errIsTerminal);
+                }
             }
+            if (outcome != Outcome::Error)
+                WriteFields(out, console.prefix, host, console.outIsTerminal);
         }
-        if (outcome != Outcome::Error)
-            WriteFields(out, console.prefix, host, console.outIsTerminal);
+    } catch (const std::bad_alloc&) {
+        err << "\npellowrin-convert: " << kNoMemory << '\n';
     }
     int status = ExitStatus(outcome);
 #ifdef PELLOWRIN_PLOT
