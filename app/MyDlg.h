@@ -158,6 +158,8 @@ class MyDlg : public Dialog {
     double m_maxOffPlane = 0.0;
     double m_maxCenterMove = 0.0;
     Vec3 m_pos, m_target, m_center, m_axis;
+    // The FROM/ point: where the NC program's first increment starts (it holds no absolute point).
+    Vec3 m_from;
     double m_radius = 0.0;
     void ResetStatistics();
     void AccountMove(const Vec3& delta, double feed, bool cutting);

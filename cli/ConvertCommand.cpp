@@ -6,9 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -24,10 +26,15 @@
 #include "platform/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
+#ifdef PELLOWRIN_PLOT
+#include "plot/ToolPathPlot.h"
+#endif
 
 namespace pellowrin::cli {
 
 namespace {
+
+constexpr const char* kNoMemory = "メモリが不足しています。";
 
 // The folder beside the clsf that receives the NC file; --mkdir makes this one and no other.
 const std::filesystem::path kNcfFolderName = "_ncf";
@@ -193,62 +200,72 @@ class CommandFiles : public FileServices {
     bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
 
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
-        if (std::optional<FileStatus> refusal = Check())
-            return *refusal;
+        if (m_beforeWrite) {
+            if (std::optional<std::string> refusal = m_beforeWrite()) {
+                m_refused = true;
+                return FileStatus::Error(std::move(*refusal));
+            }
+        }
         if (m_makeFolder)
             MakeNcfFolder(path);
         return m_real.WriteTextFileSafely(path, text);
     }
 
-    // The NC text streams into the real file's temporary file as the run goes, and the check
-    // comes before it is placed. Where --mkdir has a folder to make, the folder must wait for
-    // the check, so the text waits in memory and goes the way of WriteTextFileSafely.
+    // The NC file that the run streams into: the folder made on request before its temporary
+    // file (and taken away again, if still empty, when nothing was placed in it), the last look
+    // just before it is put in place.
     std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        std::error_code error;
-        if (m_makeFolder &&
-            !std::filesystem::exists(std::filesystem::path(path).parent_path(), error))
-            return FileServices::BeginTextFile(path);
-        return std::make_unique<CheckedPendingFile>(*this, m_real.BeginTextFile(path));
+        class Pending : public PendingFile {
+          public:
+            Pending(CommandFiles& files, const std::string& path) : m_files(files) {
+                if (m_files.m_makeFolder)
+                    m_madeFolder = MakeNcfFolder(path);
+                m_real = m_files.m_real.BeginTextFile(path);
+            }
+            ~Pending() override {
+                m_real.reset();
+                if (!m_placed && !m_madeFolder.empty()) {
+                    std::error_code error;
+                    std::filesystem::remove(m_madeFolder, error);  // only while it is empty
+                }
+            }
+            void Append(std::string_view text) override { m_real->Append(text); }
+            FileStatus Place(bool replace, bool& appeared) override {
+                appeared = false;
+                if (m_files.m_beforeWrite && !m_looked) {
+                    m_looked = true;
+                    if (std::optional<std::string> refusal = m_files.m_beforeWrite()) {
+                        m_files.m_refused = true;
+                        return FileStatus::Error(std::move(*refusal));
+                    }
+                }
+                FileStatus status = m_real->Place(replace, appeared);
+                m_placed = status.ok && !appeared;
+                return status;
+            }
+
+          private:
+            CommandFiles& m_files;
+            std::unique_ptr<PendingFile> m_real;
+            std::filesystem::path m_madeFolder;
+            bool m_looked = false;
+            bool m_placed = false;
+        };
+        return std::make_unique<Pending>(*this, path);
     }
 
   private:
-    class CheckedPendingFile : public PendingFile {
-      public:
-        CheckedPendingFile(CommandFiles& files, std::unique_ptr<PendingFile> real)
-            : m_files(files), m_real(std::move(real)) {}
-        void Append(std::string_view text) override { m_real->Append(text); }
-        FileStatus Place(bool replace, bool& appeared) override {
-            appeared = false;
-            if (std::optional<FileStatus> refusal = m_files.Check())
-                return *refusal;
-            return m_real->Place(replace, appeared);
-        }
-
-      private:
-        CommandFiles& m_files;
-        std::unique_ptr<PendingFile> m_real;
-    };
-
-    // The refusal of the write, or nullopt when it may go ahead.
-    std::optional<FileStatus> Check() {
-        if (!m_beforeWrite)
-            return std::nullopt;
-        std::optional<std::string> refusal = m_beforeWrite();
-        if (!refusal)
-            return std::nullopt;
-        m_refused = true;
-        return FileStatus::Error(std::move(*refusal));
-    }
-
     // Only the NC path's own folder, and only when it is _ncf: never a folder above it. A
-    // failure is left to the write, which names it.
-    static void MakeNcfFolder(const std::string& ncPath) {
+    // failure is left to the write, which names it. The folder when this made it, else empty.
+    static std::filesystem::path MakeNcfFolder(const std::string& ncPath) {
         const std::filesystem::path folder = std::filesystem::path(ncPath).parent_path();
         if (folder.filename() != kNcfFolderName)
-            return;
+            return {};
         std::error_code error;
-        if (!std::filesystem::exists(folder, error))
-            std::filesystem::create_directory(folder, error);
+        if (!std::filesystem::exists(folder, error) &&
+            std::filesystem::create_directory(folder, error))
+            return folder;
+        return {};
     }
 
     FileServices& m_real;
@@ -412,6 +429,38 @@ std::string NcPathOf(const std::string& clsf) {
     return std::filesystem::path(dlg.m_ncWords[kNcOutputPath]).lexically_normal().string();
 }
 
+#ifdef PELLOWRIN_PLOT
+// The picture of the program just written, from the NC file on the disk and the run's start
+// point, with the result fields as the window shows them. "" when drawn, else why not.
+std::string DrawPlot(const std::string& output, const std::string& clsf, const MyDlg& dlg,
+                     const ScriptedHost& host) {
+    plot::PlotRequest request;
+    request.ncPath = dlg.m_ncWords[kNcOutputPath];
+    request.start = dlg.m_from;
+    request.outputPath = output;
+    // The result fields' extents: the clsf's points and the arcs' sides, all but the rounding.
+    plot::Extents expected;
+    expected.Add(dlg.m_min);
+    expected.Add(dlg.m_max);
+    request.expected = expected;
+    // As the user named the clsf, and the NC file beside it.
+    const std::filesystem::path ncShown = std::filesystem::path(clsf).parent_path() /
+                                          kNcfFolderName /
+                                          std::filesystem::path(request.ncPath).filename();
+    request.titles = {DecodeForDisplay(clsf), DecodeForDisplay(ncShown.string())};
+    for (const ResultField& field : ResultFields()) {
+        request.fields.push_back(
+            {std::string(field.label), DecodeForDisplay(host.GetControlText(field.controlId))});
+    }
+    const std::string unused = DecodeListForDisplay(host.GetControlText(res::kStatusLine));
+    if (!unused.empty())
+        request.titles.push_back(std::string(LabelBefore(res::kStatusLine)) + " " + unused);
+    const plot::PlotResult result = plot::DrawToolPath(request);
+    plot::ReleaseDrawingCaches();  // one picture per run: nothing is drawn after it
+    return result.ok ? std::string() : result.error;
+}
+#endif
+
 }  // namespace
 
 std::optional<long long> LineOfStatus(const std::string& status) {
@@ -471,21 +520,46 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     if (outcome != Outcome::Written && outcome != Outcome::Refused)
         warnings.clear();
 
-    if (options.json) {
-        WriteJson(out, {clsf, outcome, host, dlg, warnings});
-    } else {
-        if (outcome == Outcome::Written) {
-            for (const Warning& warning : warnings) {
-                WriteLines(err, console.prefix, "警告: " + warning.text + " [" + warning.code + "]",
-                           console.errIsTerminal);
+    // The report copies texts to show them (a huge unused word, decoded): running out of memory
+    // for that must not abort, and the run's outcome and exit status stand.
+    try {
+        if (options.json) {
+            WriteJson(out, {clsf, outcome, host, dlg, warnings});
+        } else {
+            if (outcome == Outcome::Written) {
+                for (const Warning& warning : warnings) {
+                    WriteLines(err, console.prefix,
+                               "警告: " + warning.text + " [" + warning.code + "]",
+                               console.errIsTerminal);
+                }
             }
+            if (outcome != Outcome::Error)
+                WriteFields(out, console.prefix, host, console.outIsTerminal);
         }
-        if (outcome != Outcome::Error)
-            WriteFields(out, console.prefix, host, console.outIsTerminal);
+    } catch (const std::bad_alloc&) {
+        err << "\npellowrin-convert: " << kNoMemory << '\n';
     }
+    int status = ExitStatus(outcome);
+#ifdef PELLOWRIN_PLOT
+    // Only a program written by this run is drawn: an NC file that was kept may be another's.
+    if (!options.plot.empty()) {
+        if (outcome != Outcome::Written) {
+            WriteLines(err, console.prefix, "ncf を作成しなかったので、図は描きません。",
+                       console.errIsTerminal);
+        } else if (const std::string error = DrawPlot(options.plot, clsf, dlg, host);
+                   !error.empty()) {
+            WriteLines(err, console.prefix, "図を作成できません: " + DecodeForDisplay(error),
+                       console.errIsTerminal);
+            status = kExitPlotError;
+        } else if (!options.json) {
+            WriteLines(err, console.prefix, "図を作成しました: " + DecodeForDisplay(options.plot),
+                       console.errIsTerminal);
+        }
+    }
+#endif
     out.flush();
     err.flush();
-    return ExitStatus(outcome);
+    return status;
 }
 
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,

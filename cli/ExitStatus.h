@@ -9,6 +9,7 @@ inline constexpr int kExitRunError = 1;
 inline constexpr int kExitFileError = 2;
 inline constexpr int kExitDeclined = 3;
 inline constexpr int kExitRefused = 4;
+inline constexpr int kExitPlotError = 5;
 inline constexpr int kExitUsage = 64;
 
 struct ExitStatusInfo {
@@ -28,6 +29,8 @@ inline constexpr ExitStatusInfo kExitStatuses[] = {
      "the NC file exists and overwriting was declined"},
     {kExitRefused, "警告が有り、--strict のため作成しませんでした",
      "--strict and a warning: nothing was written"},
+    {kExitPlotError, "ncf は作成しましたが、--plot の図を作成できませんでした",
+     "the NC file was written, the picture of --plot could not be"},
     {kExitUsage, "使い方の誤り", "wrong usage"},
 };
 

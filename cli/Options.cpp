@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "cli/ExitStatus.h"
+#ifdef PELLOWRIN_PLOT
+#include "plot/ToolPathPlot.h"
+#endif
 
 #ifndef PELLOWRIN_VERSION
 #define PELLOWRIN_VERSION "unknown"
@@ -39,6 +42,31 @@ bool ParseJobs(ConvertOptions& options, std::string_view value, std::string& err
     return true;
 }
 
+#ifdef PELLOWRIN_PLOT
+constexpr const char* kPlotHelp =
+    "作成した ncf の工具経路の図を FILE（.svg, .png, .pdf）に描きます（CLSF は一つだけ）";
+#else
+constexpr const char* kPlotHelp =
+    "工具経路の図（このビルドでは使えません: 作図無しで作られています）";
+#endif
+
+bool ParsePlot(ConvertOptions& options, std::string_view value, std::string& error) {
+#ifdef PELLOWRIN_PLOT
+    if (!plot::PlotFormatOf(value)) {
+        error = "--plot の FILE の拡張子は .svg, .png, .pdf のどれかにしてください: " +
+                std::string(value);
+        return false;
+    }
+    options.plot = value;
+    return true;
+#else
+    (void)options;
+    (void)value;
+    error = "このビルドには --plot が有りません（作図無しで作られています）";
+    return false;
+#endif
+}
+
 constexpr Option kOptions[] = {
     {'h', "help", nullptr, "この説明を表示します", Parsed::Help, nullptr},
     {'V', "version", nullptr, "バージョンを表示します", Parsed::Version, nullptr},
@@ -53,6 +81,7 @@ constexpr Option kOptions[] = {
     {'\0', "strict", nullptr, "警告が有れば ncf を作成しません（終了ステータス 4）", Parsed::Run,
      [](ConvertOptions& o, std::string_view, std::string&) { return o.strict = true; }},
     {'j', "jobs", "N", "同時に変換するファイルの数（既定: CPU の数）", Parsed::Run, ParseJobs},
+    {'\0', "plot", "FILE", kPlotHelp, Parsed::Run, ParsePlot},
 };
 
 const Option* FindLong(std::string_view name) {
@@ -145,6 +174,10 @@ Parsed ParseArguments(int argc, const char* const* argv, ConvertOptions& options
     }
     if (options.clsfs.empty()) {
         error = "CLSF が指定されていません";
+        return Parsed::Usage;
+    }
+    if (!options.plot.empty() && options.clsfs.size() != 1) {
+        error = "--plot では CLSF を一つだけ指定してください";
         return Parsed::Usage;
     }
     return Parsed::Run;

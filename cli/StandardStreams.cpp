@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/TextEncoding.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -25,21 +27,6 @@ std::string Narrow(const wchar_t* wide) {
     WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
     text.pop_back();  // the terminating NUL
     return text;
-}
-
-// The length of the longest prefix that ends on a whole UTF-8 sequence; the rest waits for the
-// next write, so a character split between two writes is still shown as one.
-std::size_t WholeSequences(const char* bytes, std::size_t size) {
-    std::size_t start = size;
-    for (std::size_t back = 0; back < 4 && start > 0; ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[start - 1]);
-        if ((byte & 0xC0) != 0x80) {
-            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-            return start - 1 + length <= size ? size : start - 1;
-        }
-        --start;
-    }
-    return size;  // not UTF-8 at its end: written as it is
 }
 
 // UTF-8 in, WriteConsoleW out.
@@ -65,7 +52,8 @@ class ConsoleBuffer : public std::streambuf {
   private:
     void Flush(bool all) {
         const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
-        const std::size_t whole = all ? used : WholeSequences(pbase(), used);
+        // A character split between two writes waits for its rest, to be shown as one.
+        const std::size_t whole = all ? used : CompleteUtf8Prefix({pbase(), used});
         if (whole > 0) {
             const int size =
                 MultiByteToWideChar(CP_UTF8, 0, pbase(), static_cast<int>(whole), nullptr, 0);

@@ -21,7 +21,7 @@ Step MyDlg::HandleFrom(RunContext& ctx) {
                 msg::Format(msg::kFromNumber, line, Stmt(kStmtFrom), Stmt(kStmtComma), 2, 3),
                 msg::Format(msg::kNumberStatus, line, Stmt(kStmtFrom)));
         }
-        m_min[axis] = m_max[axis] = m_pos[axis] = m_target[axis] = m_value;
+        m_min[axis] = m_max[axis] = m_pos[axis] = m_target[axis] = m_from[axis] = m_value;
     }
     ctx.seqState = kSeqFrom;
     ctx.noStatement = false;

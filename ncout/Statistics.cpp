@@ -12,7 +12,7 @@ void MyDlg::ResetStatistics() {
           &m_statusText}) {
         field->SetWindowText("");
     }
-    m_min = m_max = m_pos = m_target = m_center = m_axis = Vec3{};
+    m_min = m_max = m_pos = m_target = m_center = m_axis = m_from = Vec3{};
     m_time = m_rapidDist = m_cutDist = 0.0;
     m_radius = m_maxRDiff = m_maxOffPlane = m_maxCenterMove = 0.0;
     m_arcCount = m_lineConvCount = m_offPlaneCount = 0;

@@ -130,6 +130,19 @@ std::string DecodeWithCodePage(std::string_view bytes) {
 
 }  // namespace
 
+std::size_t CompleteUtf8Prefix(std::string_view bytes) {
+    // The last lead byte is at most three places from the end.
+    std::size_t start = bytes.size();
+    for (int back = 0; back < 4 && start > 0; ++back, --start) {
+        const auto byte = static_cast<unsigned char>(bytes[start - 1]);
+        if (IsContinuation(byte))
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return start - 1 + length <= bytes.size() ? bytes.size() : start - 1;
+    }
+    return bytes.size();
+}
+
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();

@@ -62,6 +62,30 @@ TEST(TextEncodingTest, DisplayDecodingKeepsUtf8AndDecodesCodePage932) {
     }
 }
 
+// A console shows text in pieces; a character must never be cut between two of them.
+TEST(TextEncodingTest, CompletePrefixNeverEndsInsideACharacter) {
+    struct Case {
+        std::string bytes;
+        std::size_t complete;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"AB", 2},
+        {"A\xE9\x83", 1},      // 部 cut after two of its three bytes
+        {"A\xE9", 1},          // ... after its lead byte
+        {"A\xE9\x83\xA8", 4},  // whole
+        {"\xC3\xA9\xC3", 2},   // é, then the lead of another
+        {"\xF0\x9F\x94", 0},   // a four-byte character cut after three
+        {"\xF0\x9F\x94\xA7", 4},
+        {"A\x80\x80\x80\x80", 5},  // stray continuation bytes are not held back
+        {"\x8A\xBF\x8E\x9A", 4},   // Shift JIS ends on a continuation-like byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(CompleteUtf8Prefix(c.bytes), c.complete);
+    }
+}
+
 TEST(TextEncodingTest, Cp932DecodingIsNeverEmptyForBytes) {
     for (int byte = 1; byte < 256; ++byte) {
         const std::string one(1, static_cast<char>(byte));

@@ -31,6 +31,8 @@ packages=(
     wine wine64                      # runs the tests
     zip                              # the package
     locales                          # the Japanese locale of the second test run
+    xvfb xauth                       # the window test: a display for wine
+    fonts-wine fonts-ipafont-gothic  # the window test: wine's caption face, the dialog's face
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -22,18 +22,23 @@ packages=(
 # The window in the user's language: the toolkit's translations, and the locales the window
 # tests run in (generated below).
 packages+=(locales wx3.2-i18n libgtk-3-common)
-# fontconfig and GTK for the window's faces and input queue; XTest for typing in its tests.
-packages+=(pkg-config libgtk-3-dev libfontconfig-dev libpango1.0-dev libx11-dev libxtst-dev)
+# fontconfig and GTK for the window's faces and input queue.
+packages+=(pkg-config libgtk-3-dev libfontconfig-dev libpango1.0-dev libx11-dev)
+# The picture of the tool path (pellowrin-convert --plot) is drawn with cairo.
+packages+=(libcairo2-dev)
 
 test_packages=(
     libgtest-dev googletest          # unit tests
     xvfb xauth                       # window tests without a screen
+    libxtst-dev                      # the window tests type and click through the X server
     python3                          # nc-check, which runs NC files through a real interpreter
     linuxcnc-uspace                  # rs274, LinuxCNC's standalone G-code interpreter
     man-db desktop-file-utils appstream shared-mime-info   # checks of the installed files
     lintian                          # checks of the Debian package
     clang libclang-rt-14-dev         # the fuzz targets (libFuzzer and the sanitizers of clang)
 )
+# pdfinfo, which opens the PDF picture in its tests.
+test_packages+=(poppler-utils)
 
 wanted=("${packages[@]}")
 case "${1:-}" in

@@ -1,5 +1,6 @@
 #include "platform/wx/DialogWindow.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dnd.h>
 #include <wx/evtloop.h>
@@ -9,6 +10,8 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "app/MyDlg.h"
 #include "platform/TextEncoding.h"
@@ -126,8 +129,17 @@ wxWindow* DialogWindow::CreateControl(const res::ControlTemplate& control) {
         case res::ControlKind::StatusField: {
             const bool path = control.kind == res::ControlKind::PathField;
             auto* field = new FieldWindow(this, id, pos, size, path ? wxALIGN_RIGHT : wxALIGN_LEFT);
-            field->Bind(wxEVT_LEFT_UP, [this, path](wxMouseEvent& event) {
+            // A double click is one click to the user: the release that ends it opens
+            // nothing, as a notifying static reports only the first click of a double click.
+            auto endsDoubleClick = std::make_shared<bool>(false);
+            field->Bind(wxEVT_LEFT_DCLICK, [endsDoubleClick](wxMouseEvent& event) {
                 event.Skip();
+                *endsDoubleClick = true;
+            });
+            field->Bind(wxEVT_LEFT_UP, [this, path, endsDoubleClick](wxMouseEvent& event) {
+                event.Skip();
+                if (std::exchange(*endsDoubleClick, false))
+                    return;
                 if (!m_dialog || m_running)
                     return;
                 if (path) {
@@ -247,6 +259,10 @@ BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
             flags |= wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION;
             break;
     }
+    // Keys and clicks made while the run was busy were meant for the window, not for a box
+    // that was not there yet: an Enter typed ahead must not answer the overwrite question.
+    if (m_running)
+        DiscardQueuedInput();
     wxMessageDialog box(this, ToWx(DecodeForDisplay(text)), ToWx(kAppName), flags);
     const int result = box.ShowModal();
     if (style != BoxStyle::YesNoQuestion)
@@ -297,12 +313,20 @@ void DialogWindow::OnCreate() {
     ++m_runsStarted;
     m_lastRepaint = {};
     m_dialog->OnOK();
+    // Nor do they start another run once this one is over, be they the system's or a click
+    // already queued as the button's command.
+    DiscardQueuedInput();
+    wxEvtHandler* createButton = Control(res::kIdOk)->GetEventHandler();
+    createButton->DeletePendingEvents();
+    if (wxTheApp)
+        wxTheApp->RemovePendingEventHandler(createButton);
     m_running = false;
     AfterRun();
 }
 
 // The run owns the thread until it ends; only paint and layout events are processed, so the
-// progress text shows while clicks and keys wait in the queue until the run is over.
+// progress text shows while clicks and keys wait in the queue; they are thrown away before the
+// run's next message box and at its end.
 void DialogWindow::RepaintDuringRun() {
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastRepaint < kRepaintInterval)

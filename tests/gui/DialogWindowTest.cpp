@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-#include <pango/pangofc-font.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/fontutil.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -27,6 +28,14 @@
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
 #include "tests/TempFolder.h"
+
+// Last: X11's headers define macros (None, True, Status...) that the others would trip over.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <pango/pangofc-font.h>
 
 namespace pellowrin::wx {
 namespace {
@@ -47,6 +56,13 @@ class ScriptedBoxes : public wxModalDialogHook {
 
     // Answers for the coming Yes/No questions; a question with none queued gets No.
     void Queue(int answer) { m_answers.push_back(answer); }
+    // The next this many message boxes are shown for real, for the user (or a test that types)
+    // to answer.
+    int showForReal = 0;
+    // Called as a box is shown for real.
+    std::function<void()> onShowForReal;
+    // The file chooser may be shown for real.
+    bool allowChooser = false;
     std::vector<Box> boxes;
 
   protected:
@@ -54,7 +70,17 @@ class ScriptedBoxes : public wxModalDialogHook {
         // The window under test runs modally for real.
         if (dynamic_cast<DialogWindow*>(dialog))
             return wxID_NONE;
+        if (allowChooser && dynamic_cast<wxFileDialog*>(dialog))
+            return wxID_NONE;
         auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box && showForReal > 0) {
+            --showForReal;
+            boxes.push_back(
+                {FromWx(box->GetMessage()), FromWx(box->GetTitle()), box->GetMessageDialogStyle()});
+            if (onShowForReal)
+                onShowForReal();
+            return wxID_NONE;
+        }
         if (!box) {
             ADD_FAILURE() << "a modal dialog other than a message box was shown";
             return wxID_CANCEL;
@@ -113,8 +139,169 @@ std::vector<std::string> FamiliesDrawnWith(wxWindow* window, const wxFont& font)
     return families;
 }
 
+// ---- What the user sees and does, through GTK and the X server ----
+
+// A dialog of GTK's own on the screen: its kind, title and the texts of its labels (buttons'
+// labels included, as drawn, without mnemonic marks).
+struct ScreenDialog {
+    std::string kind;
+    std::string title;
+    std::vector<std::string> labels;
+
+    bool HasLabelStartingWith(const std::string& text) const {
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](const std::string& label) { return label.starts_with(text); });
+    }
+};
+
+void CollectLabels(GtkWidget* widget, std::vector<std::string>& labels) {
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget))
+        labels.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child; child = child->next)
+            CollectLabels(GTK_WIDGET(child->data), labels);
+        g_list_free(children);
+    }
+}
+
+// The mapped dialog of GTK's own (a message box or the chooser), answered with the response
+// after it was read; nullopt when none is on the screen.
+std::optional<ScreenDialog> AnswerScreenDialog(GtkResponseType response) {
+    std::optional<ScreenDialog> found;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item && !found; item = item->next) {
+        GtkWidget* widget = GTK_WIDGET(item->data);
+        if (!GTK_IS_DIALOG(widget) || !gtk_widget_get_mapped(widget))
+            continue;
+        ScreenDialog dialog;
+        dialog.kind = G_OBJECT_TYPE_NAME(widget);
+        const char* title = gtk_window_get_title(GTK_WINDOW(widget));
+        dialog.title = title ? title : "";
+        CollectLabels(widget, dialog.labels);
+        found = dialog;
+        gtk_dialog_response(GTK_DIALOG(widget), response);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// Whether the user's environment asks for Japanese, as a session's locale variables say.
+bool JapaneseUser() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return std::string(value).starts_with("ja");
+    }
+    return false;
+}
+
+// Events go through the X server like a user's: XTest, on the toolkit's own connection.
+Display* XDisplay() {
+    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
+}
+
+void FocusWindow(wxWindow* window) {
+    gdk_window_focus(gtk_widget_get_window(window->GetHandle()), GDK_CURRENT_TIME);
+    XSync(XDisplay(), False);
+}
+
+void TypeKey(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(XDisplay(), key);
+    XTestFakeKeyEvent(XDisplay(), code, True, 0);
+    XTestFakeKeyEvent(XDisplay(), code, False, 0);
+    XFlush(XDisplay());
+}
+
+// Presses and releases the left button over the middle of a control, this many times.
+void ClickOn(wxWindow* control, int clicks = 1) {
+    const wxPoint middle =
+        control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
+    XTestFakeMotionEvent(XDisplay(), -1, middle.x, middle.y, 0);
+    for (int i = 0; i < clicks; ++i) {
+        XTestFakeButtonEvent(XDisplay(), 1, True, 0);
+        XTestFakeButtonEvent(XDisplay(), 1, False, 0);
+    }
+    XFlush(XDisplay());
+}
+
+// Lets the toolkit handle whatever arrives for this long.
+void PumpEvents(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        wxMilliSleep(10);
+    }
+}
+
+// Calls back once, this long from now, from the toolkit's loop (a nested modal loop too).
+void After(std::chrono::milliseconds delay, std::function<void()> call) {
+    auto* held = new std::function<void()>(std::move(call));
+    g_timeout_add(
+        static_cast<guint>(delay.count()),
+        [](gpointer data) -> gboolean {
+            auto* callback = static_cast<std::function<void()>*>(data);
+            (*callback)();
+            delete callback;
+            return G_SOURCE_REMOVE;
+        },
+        held);
+}
+
+// What the screen shows of a control: its pixels as grey levels, row by row.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<int> grey;
+    int At(int x, int y) const { return grey[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Pixels ScreenPixels(const wxRect& screenRect) {
+    Pixels pixels;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), screenRect.x,
+                                                 screenRect.y, screenRect.width, screenRect.height);
+    if (!shot)
+        return pixels;
+    pixels.width = gdk_pixbuf_get_width(shot);
+    pixels.height = gdk_pixbuf_get_height(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* data = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            const guchar* p = data + y * stride + x * channels;
+            pixels.grey.push_back((p[0] * 30 + p[1] * 59 + p[2] * 11) / 100);
+        }
+    }
+    g_object_unref(shot);
+    return pixels;
+}
+
+wxRect ScreenRect(wxWindow* control) {
+    return wxRect(control->GetScreenPosition(), control->GetSize());
+}
+
+// The first row, from the top, in which text is drawn (dark on the light ground) between the
+// given columns and rows; -1 when there is none.
+int FirstInkRow(const Pixels& pixels, int left, int right, int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (pixels.At(x, y) < 100)
+                return y;
+        }
+    }
+    return -1;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class DialogWindowTest : public testing::Test {
@@ -123,6 +310,7 @@ class DialogWindowTest : public testing::Test {
         m_window->Attach(m_dlg);
         m_dlg.OnInitDialog();
     }
+
     ~DialogWindowTest() override {
         m_window->Destroy();
         m_window.release();
@@ -475,7 +663,7 @@ TEST_F(DialogWindowTest, ExitAnsweredNoKeepsTheWindowOpen) {
     EXPECT_TRUE(m_dlg.m_ncWords.empty());
 }
 
-TEST_F(DialogWindowTest, InputDuringARunWaitsUntilItEnds) {
+TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
     TempFolder folder;
     const std::string clsf = folder / "long.cls";
     const std::string dropped = folder / "dropped.cls";
@@ -490,7 +678,7 @@ TEST_F(DialogWindowTest, InputDuringARunWaitsUntilItEnds) {
         if (repaints > 1)
             return;
         progressShown = Shown(res::kStatusLine);
-        // A click that gets through at once, and one that waits in the queue like a user's.
+        // A click that gets through at once, and a command that waits in the queue.
         Click(res::kIdOk);
         EXPECT_EQ(Window().RunsStarted(), 1) << "a second run started inside the first";
         wxCommandEvent queued(wxEVT_BUTTON, res::kIdOk);
@@ -507,16 +695,16 @@ TEST_F(DialogWindowTest, InputDuringARunWaitsUntilItEnds) {
         Click(res::kIdOk);
         EXPECT_FALSE(Window().IsRunning());
         EXPECT_EQ(progressShown, " 123");
-        // What waited: the drop and the exit question (answered No) right after the run,
+        // What waited: the drop and the exit question (answered No) right after the run.
         ASSERT_EQ(m_boxes.boxes.size(), 2u);
         EXPECT_EQ(m_boxes.boxes[0].text, "ncf を作成しました。");
         EXPECT_EQ(m_boxes.boxes[1].text, "Pellowrin を終了しますか？");
         EXPECT_EQ(Shown(res::kClsfPath), dropped);
-        // and the queued click, as a run of its own once the first one has ended.
+        // The queued click was made while the run was busy: it starts no second run.
         EXPECT_EQ(Window().RunsStarted(), 1);
         wxTheApp->ProcessPendingEvents();
-        EXPECT_EQ(Window().RunsStarted(), 2);
-        EXPECT_TRUE(std::filesystem::exists(folder / "_ncf/dropped.ncf"));
+        EXPECT_EQ(Window().RunsStarted(), 1);
+        EXPECT_FALSE(std::filesystem::exists(folder / "_ncf/dropped.ncf"));
     });
     EXPECT_EQ(result, kScriptDone);
 }
@@ -563,6 +751,221 @@ TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
     EXPECT_TRUE(help.size() > 12 && help.substr(help.size() - 12) == "/guide.html\n") << help;
     EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
+// As the dialog draws them: a label and the value beside it start at the top of their
+// rectangles, and the sunken edge of every field stands out from the window's background.
+TEST_F(DialogWindowTest, LabelsAndValuesAlignAndFieldsShowTheirEdges) {
+    RunModal([&] {
+        const auto& controls = Window().TemplateControls();
+        for (std::size_t i = 0; i + 1 < controls.size(); ++i) {
+            const res::ControlTemplate& label = res::kMainDialogControls[i];
+            const res::ControlTemplate& field = res::kMainDialogControls[i + 1];
+            if (label.kind != res::ControlKind::Label || field.kind == res::ControlKind::Label)
+                continue;
+            // The label's own text in the field, drawn in the label's font: same glyphs, so
+            // the same first row of ink when both are at the top.
+            controls[i + 1]->SetFont(controls[i]->GetFont());
+            Window().SetControlText(field.id, std::string(label.text));
+        }
+        PumpEvents(std::chrono::milliseconds(300));
+
+        for (std::size_t i = 0; i + 1 < controls.size(); ++i) {
+            const res::ControlTemplate& label = res::kMainDialogControls[i];
+            const res::ControlTemplate& field = res::kMainDialogControls[i + 1];
+            if (label.kind != res::ControlKind::Label || field.kind == res::ControlKind::Label)
+                continue;
+            SCOPED_TRACE(testing::Message() << "field " << field.id);
+            const wxRect labelRect = ScreenRect(controls[i]);
+            const wxRect fieldRect = ScreenRect(controls[i + 1]);
+            ASSERT_EQ(labelRect.y, fieldRect.y);
+            // One picture of the row and the gap above it.
+            const wxRect row = wxRect(labelRect).Union(fieldRect).Inflate(0, 3);
+            const Pixels shot = ScreenPixels(row);
+            ASSERT_EQ(shot.height, row.height);
+            const int labelLeft = labelRect.x - row.x, fieldLeft = fieldRect.x - row.x;
+            const int top = fieldRect.y - row.y, bottom = top + fieldRect.height;
+            const int labelInk =
+                FirstInkRow(shot, labelLeft, labelLeft + labelRect.width, top, bottom);
+            // Inside the field's edge.
+            const int fieldInk = FirstInkRow(shot, fieldLeft + 2, fieldLeft + fieldRect.width - 2,
+                                             top + 2, bottom - 2);
+            ASSERT_GE(labelInk, 0);
+            ASSERT_GE(fieldInk, 0);
+            EXPECT_LE(std::abs(fieldInk - labelInk), 2)
+                << "label " << labelInk << " value " << fieldInk;
+
+            // The edge, halfway along each side, against the ground just above the field.
+            const int ground = shot.At(fieldLeft + fieldRect.width / 2, top - 2);
+            const int middleX = fieldLeft + fieldRect.width / 2,
+                      middleY = top + fieldRect.height / 2;
+            const struct {
+                const char* side;
+                int grey;
+            } edges[] = {
+                {"top", shot.At(middleX, top)},
+                {"left", shot.At(fieldLeft, middleY)},
+                {"bottom", shot.At(middleX, bottom - 1)},
+                {"right", shot.At(fieldLeft + fieldRect.width - 1, middleY)},
+            };
+            for (const auto& edge : edges) {
+                EXPECT_GE(std::abs(edge.grey - ground), 40)
+                    << edge.side << " edge " << edge.grey << " on ground " << ground;
+            }
+            // Sunken: the light falls from the top left, so the top and left are the darker.
+            EXPECT_LT(edges[0].grey, edges[2].grey);
+            EXPECT_LT(edges[1].grey, edges[3].grey);
+        }
+    });
+}
+
+TEST_F(DialogWindowTest, ToolkitTextsAreInTheUsersLanguage) {
+    const bool japanese = JapaneseUser();
+    std::optional<ScreenDialog> box, chooser;
+    ChooseWith("");
+    m_hooks.chooseFile = nullptr;
+    Window().SetTestHooks(m_hooks);
+    RunModal([&] {
+        m_boxes.showForReal = 1;
+        After(std::chrono::milliseconds(300), [&] { box = AnswerScreenDialog(GTK_RESPONSE_NO); });
+        Click(res::kIdCancel);
+        m_boxes.allowChooser = true;
+        After(std::chrono::milliseconds(500),
+              [&] { chooser = AnswerScreenDialog(GTK_RESPONSE_CANCEL); });
+        Click(res::kButtonBrowse);
+    });
+    ASSERT_TRUE(box.has_value()) << "the exit question was not on the screen";
+    EXPECT_TRUE(box->HasLabelStartingWith("Pellowrin を終了しますか？"));
+    EXPECT_TRUE(box->HasLabelStartingWith(japanese ? "はい" : "Yes"))
+        << testing::PrintToString(box->labels);
+    EXPECT_TRUE(box->HasLabelStartingWith(japanese ? "いいえ" : "No"))
+        << testing::PrintToString(box->labels);
+    ASSERT_TRUE(chooser.has_value()) << "the chooser was not on the screen";
+    EXPECT_EQ(chooser->kind, "GtkFileChooserDialog");
+    EXPECT_EQ(chooser->title, "clsf を選択");
+    EXPECT_TRUE(chooser->HasLabelStartingWith(japanese ? "開く" : "Open"))
+        << testing::PrintToString(chooser->labels);
+    EXPECT_TRUE(chooser->HasLabelStartingWith(japanese ? "キャンセル" : "Cancel"))
+        << testing::PrintToString(chooser->labels);
+    EXPECT_EQ(Shown(res::kClsfPath), "");
+}
+
+// Enter pressed and 作成 clicked while a run is busy: whatever box the run shows first stays on
+// the screen until it is answered; nothing typed before it appeared answers it.
+TEST_F(DialogWindowTest, InputDuringARunAnswersNoBox) {
+    const std::string arcs =
+        "FROM/0.0,0.0,0.0\nUSRSEQ/2,101,800\nRAPID\nGOTO/10.0,0.0,5.0\n"
+        "FEDRAT/MMPM,250.0\nGOTO/10.0,0.0,0.0\n"
+        "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/0.0,10.0025,0.2\n";
+    const std::string ignored = [] {
+        std::string text;
+        for (int i = 0; i < 400; ++i)
+            text += "TLDATA/MILL,10.0000\n";
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string clsf;
+        bool existing;
+        bool showMaxLines;
+        std::string firstBox;
+    } cases[] = {
+        {"overwrite question", LongProgram(), true, false, "ncf が既に有ります。上書きしましか？"},
+        {"success message", LongProgram(), false, false, "ncf を作成しました。"},
+        {"largest deviation", ignored + arcs, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string clsf = folder / "long.cls";
+        const std::string nc = folder / "_ncf/long.ncf";
+        WriteFile(clsf, c.clsf);
+        std::filesystem::create_directory(folder / "_ncf");
+        const std::string handEdited = "%\r\nG91G01X1.F100\r\n%\r\n";
+        if (c.existing)
+            WriteFile(nc, handEdited);
+
+        bool typed = false;
+        AfterRepaint([&] {
+            if (typed)
+                return;
+            typed = true;
+            TypeKey(XK_Return);
+            ClickOn(Window().Control(res::kIdOk));
+        });
+        std::optional<ScreenDialog> seen;
+        m_boxes.showForReal = 1;
+        m_boxes.onShowForReal = [&] {
+            After(std::chrono::milliseconds(400), [&] {
+                seen = AnswerScreenDialog(c.existing ? GTK_RESPONSE_NO : GTK_RESPONSE_OK);
+            });
+        };
+        const std::size_t before = m_boxes.boxes.size();
+        const int runsBefore = Window().RunsStarted();
+        RunModal([&] {
+            FocusWindow(&Window());
+            PumpEvents(std::chrono::milliseconds(50));
+            Window().OnDropFile(clsf);
+            Window().WriteCheck(res::kCheckShowMaxLines, c.showMaxLines);
+            Click(res::kIdOk);
+            // What was typed during the run is gone; nothing starts a second run.
+            PumpEvents(std::chrono::milliseconds(300));
+        });
+        m_boxes.onShowForReal = nullptr;
+        EXPECT_TRUE(typed) << "the run showed no progress to type during";
+        ASSERT_GT(m_boxes.boxes.size(), before);
+        const std::string& first = m_boxes.boxes[before].text;
+        if (!c.firstBox.empty()) {
+            EXPECT_EQ(first, c.firstBox);
+        }
+        ASSERT_TRUE(seen.has_value()) << "the box was answered before anyone saw it: " << first;
+        EXPECT_TRUE(seen->HasLabelStartingWith(first.substr(0, first.find('\n'))))
+            << testing::PrintToString(seen->labels);
+        EXPECT_EQ(Window().RunsStarted(), runsBefore + 1);
+        if (c.existing) {
+            EXPECT_EQ(ReadFile(nc), handEdited);
+            EXPECT_EQ(Shown(res::kStatusLine), "ncf 既存");
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(nc));
+        }
+        m_boxes.showForReal = 0;
+    }
+}
+
+// A double click on the path field or the status line opens its file once, a click once.
+TEST_F(DialogWindowTest, EveryClickOpensItsFileOnce) {
+    TempFolder folder;
+    const std::string record = folder / "opened.txt";
+    WriteFile(folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + record + "\"\n");
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder.Path() + ":" + oldPath).c_str(), 1);
+    const std::string clsf = folder / "part.cls";
+    WriteFile(clsf, kProgram);
+
+    const struct {
+        int control;
+        int clicks;
+        std::string opened;
+    } cases[] = {
+        {res::kClsfPath, 1, clsf},
+        {res::kClsfPath, 2, clsf},
+        {res::kStatusLine, 2, folder / "_ncf/part.ncf"},
+    };
+    RunModal([&] {
+        Window().OnDropFile(clsf);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.control << " clicked " << c.clicks << " times");
+            std::filesystem::remove(record);
+            ClickOn(Window().Control(c.control), c.clicks);
+            // Long enough for a second opener to have written its line too.
+            for (int i = 0; i < 40 && !std::filesystem::exists(record); ++i)
+                PumpEvents(std::chrono::milliseconds(50));
+            PumpEvents(std::chrono::milliseconds(700));
+            EXPECT_EQ(ReadFile(record), c.opened + "\n");
+        }
+    });
     setenv("PATH", oldPath.c_str(), 1);
 }
 

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     }
     testing::AddGlobalTestEnvironment(new LocaleOfTheRun(missing));
 
+    // The chooser keeps its settings in memory, not in the user's.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 1;

@@ -1,0 +1,418 @@
+#include "platform/win32/DialogWindow.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "app/MyDlg.h"
+#include "platform/TextEncoding.h"
+#include "platform/win32/DialogResource.h"
+#include "platform/win32/Wide.h"
+#include "resources/Resource.h"
+
+namespace pellowrin::win32 {
+
+namespace {
+
+constexpr const wchar_t* kAppName = L"Pellowrin";
+constexpr const char* kGuideMissing = "ユーザーガイド guide.html が見つかりません。";
+
+// A timer fires only when the queue is empty, as the dialog's loop is when it shows the window.
+constexpr UINT_PTR kStartedTimer = 1;
+
+// Windows' own limit of a path given with the long-path prefix.
+constexpr DWORD kLongestPath = 32768;
+
+HICON LoadAppIcon(int resourceId, int metricX, int metricY) {
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId),
+                                         IMAGE_ICON, GetSystemMetrics(metricX),
+                                         GetSystemMetrics(metricY), LR_DEFAULTCOLOR));
+}
+
+bool IsExistingFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// "text|pattern|text|pattern||" as the chooser's list of NUL-terminated pairs.
+std::wstring ChooserFilter(const std::string& filter) {
+    std::wstring pairs;
+    std::size_t start = 0;
+    int part = 0;
+    while (start < filter.size()) {
+        const std::size_t bar = filter.find('|', start);
+        const std::size_t end = bar == std::string::npos ? filter.size() : bar;
+        const std::string text = filter.substr(start, end - start);
+        // The list ends at the first empty display text ("||").
+        if (text.empty() && part % 2 == 0)
+            break;
+        pairs += Widen(text);
+        pairs += L'\0';
+        ++part;
+        start = end + 1;
+    }
+    if (part % 2 != 0)
+        pairs += L'\0';
+    pairs += L'\0';
+    return pairs;
+}
+
+void CentreOnWorkArea(HWND hwnd) {
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    const RECT& area = monitor.rcWork;
+    const int x = area.left + ((area.right - area.left) - (window.right - window.left)) / 2;
+    const int y = area.top + ((area.bottom - area.top) - (window.bottom - window.top)) / 2;
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void DiscardQueuedInput() {
+    // Client and non-client mouse input: a click on the close box is input as much as a key.
+    static constexpr UINT kRanges[][2] = {
+        {WM_KEYFIRST, WM_KEYLAST},
+        {WM_MOUSEFIRST, WM_MOUSELAST},
+        {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+    };
+    MSG message;
+    for (const auto& range : kRanges) {
+        while (PeekMessageW(&message, nullptr, range[0], range[1], PM_REMOVE)) {
+        }
+    }
+}
+
+std::string FindUserGuide() {
+    std::wstring exe(kLongestPath, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, exe.data(), kLongestPath);
+    if (length == 0 || length >= kLongestPath)
+        return {};
+    exe.resize(length);
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
+    for (const wchar_t* name : {L"guide.html", L"docs\\guide.html"}) {
+        const std::wstring candidate = folder + name;
+        if (IsExistingFile(candidate))
+            return Narrow(candidate);
+    }
+    return {};
+}
+
+DialogWindow::DialogWindow() {
+    m_bigIcon = LoadAppIcon(res::kIconMain, SM_CXICON, SM_CYICON);
+    m_smallIcon = LoadAppIcon(res::kIconMain, SM_CXSMICON, SM_CYSMICON);
+}
+
+DialogWindow::~DialogWindow() {
+    if (m_bigIcon)
+        DestroyIcon(m_bigIcon);
+    if (m_smallIcon)
+        DestroyIcon(m_smallIcon);
+}
+
+void DialogWindow::Attach(MyDlg& dialog) {
+    m_dialog = &dialog;
+}
+
+INT_PTR DialogWindow::RunModal() {
+    const std::vector<WORD> dialogTemplate = BuildDialogTemplate();
+    return DialogBoxIndirectParamW(
+        GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+        nullptr, &DialogWindow::DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* window = reinterpret_cast<DialogWindow*>(lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        window->m_hwnd = hwnd;
+    }
+    auto* window = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (!window)
+        return FALSE;
+    const INT_PTR result = window->OnMessage(message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        window->m_hwnd = nullptr;
+    return result;
+}
+
+INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (message) {
+        case WM_INITDIALOG:
+            OnInitDialog();
+            // The focus goes to the first tab stop, the browse button.
+            return TRUE;
+        case WM_TIMER:
+            // Until the loop has shown the dialog, the timer fires again.
+            if (wParam != kStartedTimer || !IsWindowVisible(m_hwnd))
+                return FALSE;
+            KillTimer(m_hwnd, kStartedTimer);
+            // A copy: the call may set new hooks.
+            if (const auto started = m_testHooks.started)
+                started();
+            return TRUE;
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_CLOSE:
+            OnExitRequest();
+            return TRUE;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return TRUE;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<INT_PTR>(m_bigIcon);
+        default:
+            return FALSE;
+    }
+}
+
+void DialogWindow::OnInitDialog() {
+    if (m_dialog && m_dialog->m_hIcon)
+        SendMessageW(
+            m_hwnd, WM_SETICON, ICON_BIG,
+            reinterpret_cast<LPARAM>(static_cast<HICON>(const_cast<void*>(m_dialog->m_hIcon))));
+    if (m_smallIcon)
+        SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+    CentreOnWorkArea(m_hwnd);
+    DragAcceptFiles(m_hwnd, TRUE);
+    // Texts set before the controls existed.
+    for (const auto& [id, text] : std::map<int, std::string>(m_texts))
+        SetControlText(id, text);
+    if (m_dialog) {
+        m_dialog->OnInitDialog();
+        if (m_startFile && IsExistingFile(Widen(*m_startFile)))
+            m_dialog->OnDropFile(*m_startFile);
+    }
+    if (m_testHooks.started)
+        SetTimer(m_hwnd, kStartedTimer, 1, nullptr);
+}
+
+void DialogWindow::OnCommand(int id, int code) {
+    if (!m_dialog)
+        return;
+    switch (id) {
+        case res::kIdOk:
+            OnCreate();
+            return;
+        case res::kIdCancel:
+            OnExitRequest();
+            return;
+        default:
+            break;
+    }
+    // The other commands wait for no run: a run's message box lets them through only when
+    // they were not user input, and they are dropped then.
+    if (m_running)
+        return;
+    switch (id) {
+        case res::kButtonBrowse:
+            if (code == BN_CLICKED)
+                m_dialog->OnBrowse();
+            break;
+        case res::kIdHelp:
+            if (code == BN_CLICKED)
+                OnHelp();
+            break;
+        // A double click reports a click and then a double click: only the click opens.
+        case res::kClsfPath:
+            if (code == STN_CLICKED)
+                m_dialog->OnOpenClsf();
+            break;
+        case res::kStatusLine:
+            if (code == STN_CLICKED)
+                m_dialog->OnOpenNcFile();
+            break;
+        default:
+            break;
+    }
+}
+
+void DialogWindow::OnDropFiles(HDROP drop) {
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::optional<std::string> chosen;
+    for (UINT i = 0; i < count && !chosen; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        path.resize(length);
+        if (IsExistingFile(path))
+            chosen = Narrow(path);
+    }
+    DragFinish(drop);
+    if (chosen)
+        OnDropFile(*chosen);
+}
+
+void DialogWindow::SetControlText(int controlId, const std::string& text) {
+    m_texts[controlId] = text;
+    if (!m_hwnd)
+        return;
+    // Status texts may carry clsf words in another encoding, one per comma-separated piece.
+    const std::string shown =
+        controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
+    SetDlgItemTextW(m_hwnd, controlId, Widen(shown).c_str());
+    // The run clears the line at its start; what must show is the progress that follows.
+    if (m_running && controlId == res::kStatusLine && !text.empty())
+        RepaintDuringRun();
+}
+
+std::string DialogWindow::GetControlText(int controlId) const {
+    const auto it = m_texts.find(controlId);
+    return it == m_texts.end() ? std::string() : it->second;
+}
+
+std::optional<bool> DialogWindow::ReadCheck(int controlId) {
+    if (!m_hwnd || !GetDlgItem(m_hwnd, controlId))
+        return std::nullopt;
+    return IsDlgButtonChecked(m_hwnd, controlId) == BST_CHECKED;
+}
+
+void DialogWindow::WriteCheck(int controlId, bool checked) {
+    if (m_hwnd)
+        CheckDlgButton(m_hwnd, controlId, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
+    UINT flags = 0;
+    switch (style) {
+        case BoxStyle::Ok:
+            flags = MB_OK | MB_ICONEXCLAMATION;
+            break;
+        case BoxStyle::OkInformation:
+            flags = MB_OK | MB_ICONINFORMATION;
+            break;
+        case BoxStyle::YesNoQuestion:
+            flags = MB_YESNO | MB_ICONQUESTION;
+            break;
+    }
+    // Keys and clicks made while the program was busy were meant for what the user saw then.
+    DiscardQueuedInput();
+    const int result = MessageBoxW(m_hwnd, Widen(DecodeForDisplay(text)).c_str(), kAppName, flags);
+    if (style != BoxStyle::YesNoQuestion)
+        return BoxAnswer::Ok;
+    // A question closed without an answer counts as No: nothing is replaced or ended.
+    return result == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+std::optional<std::string> DialogWindow::ChooseOpenFile(const OpenFileRequest& request) {
+    const std::wstring title = Widen(request.title);
+    const std::wstring filter = ChooserFilter(request.filter);
+    const std::wstring defaultExtension = Widen(request.defaultExtension);
+    std::wstring file = Widen(request.initialFileName);
+    file.resize(kLongestPath, L'\0');
+
+    OPENFILENAMEW chooser{};
+    chooser.lStructSize = sizeof chooser;
+    chooser.hwndOwner = m_hwnd;
+    chooser.lpstrFilter = filter.c_str();
+    chooser.nFilterIndex = 1;
+    chooser.lpstrFile = file.data();
+    chooser.nMaxFile = kLongestPath;
+    chooser.lpstrTitle = title.c_str();
+    chooser.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
+    chooser.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    if (request.mustExist)
+        chooser.Flags |= OFN_FILEMUSTEXIST;
+
+    std::optional<std::wstring> chosen;
+    if (m_testHooks.chooseFile) {
+        chosen = m_testHooks.chooseFile(chooser);
+    } else if (GetOpenFileNameW(&chooser)) {
+        chosen = std::wstring(file.c_str());
+    }
+    if (!chosen || chosen->empty())
+        return std::nullopt;
+    return Narrow(*chosen);
+}
+
+void DialogWindow::OpenDocument(const std::string& path) {
+    if (m_testHooks.openDocument) {
+        m_testHooks.openDocument(path);
+        return;
+    }
+    // The file goes to the shell as one name, never through a command line.
+    ShellExecuteW(nullptr, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+IconHandle DialogWindow::LoadIcon(int resourceId) {
+    return resourceId == res::kIconMain ? m_bigIcon : nullptr;
+}
+
+void DialogWindow::OnCreate() {
+    // A run never starts inside another one, whatever message got through.
+    if (!m_dialog || m_running)
+        return;
+    m_running = true;
+    ++m_runsStarted;
+    m_lastRepaint = {};
+    m_dialog->OnOK();
+    m_running = false;
+    // A click on the create button made during the run must not start the next one.
+    DiscardQueuedInput();
+    AfterRun();
+}
+
+// The run owns the thread until it ends; only paint messages are processed, so the progress
+// shows while keys and clicks wait in the queue.
+void DialogWindow::RepaintDuringRun() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastRepaint < kRepaintInterval)
+        return;
+    m_lastRepaint = now;
+    MSG message;
+    for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        DispatchMessageW(&message);
+    if (m_testHooks.afterProgressRepaint)
+        m_testHooks.afterProgressRepaint();
+}
+
+// A run's message boxes dispatch what is not input, a drop or a close request among it; they
+// take effect when the run is over.
+void DialogWindow::AfterRun() {
+    if (m_droppedDuringRun) {
+        const std::string path = *m_droppedDuringRun;
+        m_droppedDuringRun.reset();
+        OnDropFile(path);
+    }
+    if (m_exitRequested) {
+        m_exitRequested = false;
+        OnExitRequest();
+    }
+}
+
+void DialogWindow::OnExitRequest() {
+    if (!m_dialog)
+        return;
+    if (m_running) {
+        m_exitRequested = true;
+        return;
+    }
+    if (m_dialog->OnCancel() && m_hwnd)
+        EndDialog(m_hwnd, IDCANCEL);
+}
+
+void DialogWindow::OnDropFile(const std::string& path) {
+    if (!m_dialog)
+        return;
+    if (m_running) {
+        m_droppedDuringRun = path;
+        return;
+    }
+    m_dialog->OnDropFile(path);
+}
+
+void DialogWindow::OnHelp() {
+    const std::string guide = FindUserGuide();
+    if (guide.empty()) {
+        ShowMessage(kGuideMissing, BoxStyle::Ok);
+        return;
+    }
+    OpenDocument(guide);
+}
+
+}  // namespace pellowrin::win32

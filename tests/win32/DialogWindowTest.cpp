@@ -1,0 +1,566 @@
+// The Windows window as the dialog manager made it, read back from its real window handles,
+// with a user who answers the message boxes once they are shown.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <map>
+
+#include "app/MyDlg.h"
+#include "app/Words.h"
+#include "platform/win32/DialogWindow.h"
+#include "platform/win32/Wide.h"
+#include "resources/DialogTemplate.h"
+#include "resources/Resource.h"
+#include "tests/win32/WindowTestSupport.h"
+
+namespace pellowrin::win32 {
+namespace {
+
+using namespace test;
+
+constexpr INT_PTR kScriptDone = 9999;
+
+const std::string kProgram =
+    "FROM/0.0000,0.0000,100.0000\n"
+    "USRSEQ/2,101,800\n"
+    "RAPID\n"
+    "GOTO/10.0000,20.0000,100.0000\n"
+    "FEDRAT/MMPM,300.0000\n"
+    "GOTO/10.0000,20.0000,5.0000\n"
+    "GOTO/30.0000,20.0000,5.0000\n"
+    "GOTO/30.0000,40.0000,5.0000\n"
+    "RAPID\n"
+    "GOTO/30.0000,40.0000,100.0000\n";
+
+// Enough ignored lines in front that the run shows its progress a few times.
+std::string LongProgram() {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "TLDATA/MILL,10.0000\n";
+    return text + kProgram;
+}
+
+// The program and its guide lie beside the tests.
+std::wstring ProgramFolder() {
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path = exe;
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+class Win32WindowTest : public testing::Test {
+  protected:
+    Win32WindowTest() : m_dlg(m_window), m_boxes([this] { return m_window.Handle(); }) {
+        m_window.Attach(m_dlg);
+        m_hooks.openDocument = [this](const std::string& path) { m_opened.push_back(path); };
+        m_window.SetTestHooks(m_hooks);
+    }
+
+    HWND Dialog() const { return m_window.Handle(); }
+    HWND Item(int id) const { return GetDlgItem(Dialog(), id); }
+    std::string Shown(int id) const { return TextOf(Item(id)); }
+
+    // Runs the window modally, as the program does, with the script as the user; the result
+    // is the dialog's (kScriptDone when the script ended with the window still open).
+    INT_PTR RunModal(const std::function<void()>& script) {
+        m_hooks.started = [this, script] {
+            SetForegroundWindow(Dialog());
+            script();
+            if (m_dlg.m_ncWords.size() == 25)
+                EndDialog(Dialog(), kScriptDone);
+        };
+        m_window.SetTestHooks(m_hooks);
+        return m_window.RunModal();
+    }
+
+    void SetHooks() { m_window.SetTestHooks(m_hooks); }
+
+    void Click(int id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }
+
+    // A key pressed while the control has the focus, through the dialog manager.
+    void PressKey(int focusId, WPARAM key) {
+        SetFocus(Item(focusId));
+        PostMessageW(Item(focusId), WM_KEYDOWN, key, 1);
+        PostMessageW(Item(focusId), WM_KEYUP, key, 1 | (3u << 30));
+        Pump(Dialog());
+    }
+
+    void ClickField(int id, bool twice = false) {
+        const HWND field = Item(id);
+        PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        if (twice) {
+            // The second press of a double click, as Windows reports it to a window whose
+            // class takes double clicks.
+            PostMessageW(field, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+            PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        }
+        Pump(Dialog());
+    }
+
+    void Drop(const std::vector<std::wstring>& files) {
+        PostMessageW(Dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(files)), 0);
+        Pump(Dialog());
+    }
+
+    void ChooseWith(const std::wstring& path) {
+        m_hooks.chooseFile = [this,
+                              path](const OPENFILENAMEW& chooser) -> std::optional<std::wstring> {
+            m_chooserOwner = chooser.hwndOwner;
+            m_chooserTitle = chooser.lpstrTitle ? Narrow(chooser.lpstrTitle) : "";
+            m_chooserName = Narrow(chooser.lpstrFile);
+            m_chooserExtension = chooser.lpstrDefExt ? Narrow(chooser.lpstrDefExt) : "";
+            m_chooserFlags = chooser.Flags;
+            m_chooserFilter.clear();
+            for (const wchar_t* part = chooser.lpstrFilter; part && *part; part += wcslen(part) + 1)
+                m_chooserFilter.push_back(Narrow(part));
+            if (path.empty())
+                return std::nullopt;
+            return path;
+        };
+        SetHooks();
+    }
+
+    DialogWindow m_window;
+    MyDlg m_dlg;
+    BoxAnswerer m_boxes;
+    DialogWindow::TestHooks m_hooks;
+    std::vector<std::string> m_opened;
+    HWND m_chooserOwner = nullptr;
+    std::string m_chooserTitle, m_chooserName, m_chooserExtension;
+    std::vector<std::string> m_chooserFilter;
+    DWORD m_chooserFlags = 0;
+};
+
+TEST_F(Win32WindowTest, WindowIsBuiltFromTheTemplate) {
+    RunModal([this] {
+        const HWND dialog = Dialog();
+        EXPECT_EQ(TextOf(dialog), "Pellowrin");
+        const LONG_PTR style = GetWindowLongPtrW(dialog, GWL_STYLE);
+        for (LONG_PTR bit : {LONG_PTR{WS_POPUP}, LONG_PTR{WS_CAPTION}, LONG_PTR{WS_SYSMENU},
+                             LONG_PTR{WS_MINIMIZEBOX}, LONG_PTR{DS_MODALFRAME}})
+            EXPECT_TRUE(style & bit) << std::hex << bit;
+        EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+        EXPECT_FALSE(style & WS_THICKFRAME);
+        EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+        RECT client{};
+        GetClientRect(dialog, &client);
+        RECT expected{0, 0, res::kMainDialog.width, res::kMainDialog.height};
+        MapDialogRect(dialog, &expected);
+        EXPECT_EQ(client.right, expected.right);
+        EXPECT_EQ(client.bottom, expected.bottom);
+
+        // The template's font, as the dialog manager made it.
+        LOGFONTW font{};
+        const auto hfont = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+        ASSERT_NE(hfont, nullptr);
+        GetObjectW(hfont, sizeof font, &font);
+        EXPECT_EQ(Narrow(font.lfFaceName), "MS UI Gothic");
+        const HDC screen = GetDC(nullptr);
+        EXPECT_EQ(font.lfHeight, -MulDiv(11, GetDeviceCaps(screen, LOGPIXELSY), 72));
+        ReleaseDC(nullptr, screen);
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+
+        // The kinds of control: window class, type, and for statics the sunken edge, click
+        // notification and whether "&" is shown as it is.
+        const struct Kind {
+            const wchar_t* windowClass;
+            LONG_PTR typeMask, type;
+            bool sunken, notify, noPrefix;
+        } kinds[] = {
+            {L"Static", SS_TYPEMASK, SS_RIGHT, false, false, false},  // Label
+            {L"Static", SS_TYPEMASK, SS_CENTER, true, false, true},   // ValueField
+            {L"Static", SS_TYPEMASK, SS_RIGHT, true, true, true},     // PathField
+            {L"Static", SS_TYPEMASK, SS_LEFT, true, true, true},      // StatusField
+            {L"Button", BS_TYPEMASK, BS_PUSHBUTTON, false, false, false},
+            {L"Button", BS_TYPEMASK, BS_DEFPUSHBUTTON, false, false, false},
+            {L"Button", BS_TYPEMASK, BS_AUTOCHECKBOX, false, false, false},
+        };
+
+        std::vector<HWND> children;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            children.push_back(child);
+        ASSERT_EQ(children.size(), res::kMainDialogControls.size());
+        std::vector<int> tabStops;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const res::ControlTemplate& t = res::kMainDialogControls[i];
+            const HWND child = children[i];
+            SCOPED_TRACE(testing::Message() << "control " << i + 1 << " id " << t.id);
+            EXPECT_EQ(GetDlgCtrlID(child), t.id);
+            EXPECT_EQ(TextOf(child), std::string(t.text));
+
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+            // Position and size are converted each on its own, as the dialog manager does.
+            RECT units{t.x, t.y, t.width, t.height};
+            MapDialogRect(dialog, &units);
+            EXPECT_EQ(rect.left, units.left);
+            EXPECT_EQ(rect.top, units.top);
+            EXPECT_EQ(rect.right - rect.left, units.right);
+            EXPECT_EQ(rect.bottom - rect.top, units.bottom);
+
+            const Kind& kind = kinds[static_cast<int>(t.kind)];
+            const LONG_PTR childStyle = GetWindowLongPtrW(child, GWL_STYLE);
+            EXPECT_EQ(ClassOf(child), kind.windowClass);
+            EXPECT_EQ(childStyle & kind.typeMask, kind.type);
+            if (std::wstring(kind.windowClass) == L"Static") {
+                EXPECT_EQ((childStyle & SS_SUNKEN) != 0, kind.sunken);
+                EXPECT_EQ((childStyle & SS_NOTIFY) != 0, kind.notify);
+                EXPECT_EQ((childStyle & SS_NOPREFIX) != 0, kind.noPrefix);
+            }
+            if (childStyle & WS_TABSTOP)
+                tabStops.push_back(t.id);
+            EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), hfont);
+        }
+        EXPECT_EQ(tabStops, (std::vector<int>{res::kButtonBrowse, res::kIdOk, res::kIdHelp,
+                                              res::kIdCancel, res::kCheckShowMaxLines}));
+        EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), res::kIdOk);
+
+        EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), 0);
+        EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0)),
+                  static_cast<HICON>(const_cast<void*>(m_dlg.m_hIcon)));
+    });
+}
+
+TEST_F(Win32WindowTest, FreshWindowShowsEmptyFieldsAndFocusesBrowse) {
+    RunModal([this] {
+        for (const res::ControlTemplate& t : res::kMainDialogControls) {
+            if (t.id >= 0 && t.text.empty()) {
+                EXPECT_EQ(Shown(t.id), "") << t.id;
+            }
+        }
+        EXPECT_EQ(IsDlgButtonChecked(Dialog(), res::kCheckShowMaxLines), BST_UNCHECKED);
+        EXPECT_EQ(GetFocus(), Item(res::kButtonBrowse));
+    });
+}
+
+// Icon 128 with both sizes and the Japanese version block, as the program file carries them.
+TEST(Win32ProgramResourcesTest, IconAndVersionBlock) {
+    const std::wstring program = ProgramFolder() + L"pellowrin.exe";
+    const HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << Narrow(program);
+    for (int size : {16, 32}) {
+        const HANDLE icon =
+            LoadImageW(module, MAKEINTRESOURCEW(res::kIconMain), IMAGE_ICON, size, size, 0);
+        ASSERT_NE(icon, nullptr) << size;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &info));
+        BITMAP bitmap{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(static_cast<HICON>(icon));
+    }
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
+    ASSERT_GE(length, 4u);
+    EXPECT_EQ(translation[0], 0x0411);  // Japanese
+    EXPECT_EQ(translation[1], 932);
+    const auto value = [&](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\041103a4\\") + name;
+        if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length))
+            return std::string("(missing)");
+        return Narrow(text);
+    };
+    EXPECT_EQ(value(L"FileDescription"), "Pellowrin: clsf から NC プログラムへの変換");
+    EXPECT_EQ(value(L"FileVersion"), "1.0.0.1");
+    EXPECT_EQ(value(L"ProductName"), "Pellowrin");
+    EXPECT_EQ(value(L"OriginalFilename"), "pellowrin.exe");
+}
+
+TEST_F(Win32WindowTest, ConversionThroughTheCreateButton) {
+    TempFolder folder;
+    // Japanese names on the way from the chooser to the NC file.
+    const std::string work = folder / "加工";
+    CreateDirectoryW(PathOf(work).c_str(), nullptr);
+    CreateDirectoryW(PathOf(work + "\\_ncf").c_str(), nullptr);
+    const std::string clsf = work + "\\部品.cls";
+    const std::string nc = work + "\\_ncf\\部品.ncf";
+    WriteFile(clsf, kProgram + "MACHIN/MILL\n");
+    ChooseWith(Widen(clsf));
+
+    const INT_PTR result = RunModal([&] {
+        Click(res::kButtonBrowse);
+        EXPECT_EQ(m_chooserOwner, Dialog());
+        EXPECT_EQ(m_chooserTitle, "clsf を選択");
+        EXPECT_EQ(m_chooserName, "*.cls");
+        EXPECT_EQ(m_chooserExtension, "cls");
+        EXPECT_EQ(m_chooserFilter, (std::vector<std::string>{"clsf(*.cls)", "*.cls",
+                                                             "すべてのファイル(*.*)", "*.*"}));
+        EXPECT_TRUE(m_chooserFlags & OFN_FILEMUSTEXIST);
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+
+        Click(res::kIdOk);
+        EXPECT_TRUE(IsWindowVisible(Dialog())) << "the create button closed the window";
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].text, "ncf を作成しました。");
+        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
+        EXPECT_EQ(m_boxes.boxes[0].buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(m_boxes.boxes[0].icon, "information");
+        const std::string written = ReadFile(nc);
+        EXPECT_EQ(written.substr(0, 3), "%\r\n");
+        EXPECT_NE(written.find("M30\r\n"), std::string::npos);
+        EXPECT_EQ(Shown(res::kStatusLine), "MACHIN,");
+        for (int id : res::kResultFields)
+            EXPECT_NE(Shown(id), "") << "result field " << id;
+        EXPECT_EQ(Shown(res::kMaxX), "30.000");
+
+        // A second run at once, through Enter on the check box: the file exists, the question
+        // is answered Yes.
+        WriteFile(nc, "edited by hand\r\n");
+        m_boxes.Queue(IDYES);
+        PressKey(res::kCheckShowMaxLines, VK_RETURN);
+        EXPECT_EQ(m_window.RunsStarted(), 2);
+        ASSERT_EQ(m_boxes.boxes.size(), 3u);
+        EXPECT_EQ(m_boxes.boxes[1].text, "ncf が既に有ります。上書きしましか？");
+        EXPECT_EQ(m_boxes.boxes[1].buttons, (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(m_boxes.boxes[1].icon, "question");
+        EXPECT_EQ(ReadFile(nc), written);
+
+        // A cancelled choice empties only the status line.
+        ChooseWith(L"");
+        Click(res::kButtonBrowse);
+        EXPECT_EQ(Shown(res::kStatusLine), "");
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+        EXPECT_EQ(Shown(res::kMaxX), "30.000");
+    });
+    EXPECT_EQ(result, kScriptDone);
+}
+
+// The real open dialog, as wine shows it: the classic dialog with its numbered controls. (On
+// Windows the same call shows the newer dialog, whose parts have no such numbers.)
+TEST_F(Win32WindowTest, OpenDialogShowsTitleFilterNameAndWantsAnExistingFile) {
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "the classic open dialog is wine's; Windows shows its newer one";
+    TempFolder folder;
+    const std::string clsf = folder / "選択.cls";
+    WriteFile(clsf, kProgram);
+    constexpr int kFileName = 0x47C, kFileType = 0x470, kReadOnly = 0x410;
+
+    int shown = 0;
+    std::string title, name;
+    HWND owner = nullptr;
+    std::vector<std::string> types;
+    int selectedType = -1;
+    bool readOnlyShown = true;
+    m_boxes.otherDialog = [&](HWND chooser) {
+        HWND edit = FindWindowExW(GetDlgItem(chooser, kFileName), nullptr, L"ComboBox", nullptr);
+        edit = FindWindowExW(edit, nullptr, L"Edit", nullptr);
+        ASSERT_NE(edit, nullptr);
+        if (++shown == 1) {
+            title = TextOf(chooser);
+            owner = GetWindow(chooser, GW_OWNER);
+            name = TextOf(edit);
+            const HWND typeList = GetDlgItem(chooser, kFileType);
+            for (LRESULT i = 0; i < SendMessageW(typeList, CB_GETCOUNT, 0, 0); ++i) {
+                wchar_t text[256] = {};
+                SendMessageW(typeList, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                             reinterpret_cast<LPARAM>(text));
+                types.push_back(Narrow(text));
+            }
+            selectedType = static_cast<int>(SendMessageW(typeList, CB_GETCURSEL, 0, 0));
+            readOnlyShown = IsWindowVisible(GetDlgItem(chooser, kReadOnly));
+            // A name that is no file: the dialog says so and stays open.
+            SetWindowTextW(edit, Widen(folder / "missing.cls").c_str());
+        } else {
+            SetWindowTextW(edit, Widen(clsf).c_str());
+        }
+        PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    RunModal([&] {
+        Click(res::kButtonBrowse);
+        EXPECT_EQ(title, "clsf を選択");
+        EXPECT_EQ(owner, Dialog());
+        EXPECT_EQ(name, "*.cls");
+        EXPECT_EQ(types, (std::vector<std::string>{"clsf(*.cls)", "すべてのファイル(*.*)"}));
+        EXPECT_EQ(selectedType, 0);
+        EXPECT_FALSE(readOnlyShown);
+        EXPECT_EQ(shown, 2) << "the missing file was taken";
+        EXPECT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+        EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\選択.ncf");
+    });
+}
+
+TEST_F(Win32WindowTest, ErrorBoxShowsTheExclamationIcon) {
+    RunModal([this] {
+        Click(res::kIdOk);
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].text, "clsf が選択されていません。\nncf は作成しません。");
+        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
+        EXPECT_EQ(m_boxes.boxes[0].buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(m_boxes.boxes[0].icon, "exclamation");
+        EXPECT_EQ(Shown(res::kStatusLine), "clsf 未選択");
+    });
+}
+
+TEST_F(Win32WindowTest, ExitAsksFirstAndNoKeepsTheWindowOpen) {
+    TempFolder folder;
+    const std::string clsf = folder / "kept.cls";
+    WriteFile(clsf, kProgram);
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+    } requests[] = {
+        {"exit button", [this] { Click(res::kIdCancel); }},
+        {"Escape", [this] { PressKey(res::kButtonBrowse, VK_ESCAPE); }},
+        {"close box", [this] { SendMessageW(Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    const INT_PTR result = RunModal([&] {
+        Drop({Widen(clsf)});
+        m_window.SetControlText(res::kMaxX, "12.500");
+        for (const auto& request : requests) {
+            SCOPED_TRACE(request.how);
+            const std::size_t before = m_boxes.boxes.size();
+            request.ask();
+            ASSERT_EQ(m_boxes.boxes.size(), before + 1);
+            EXPECT_EQ(m_boxes.boxes.back().text, "Pellowrin を終了しますか？");
+            EXPECT_EQ(m_boxes.boxes.back().buttons, (std::vector<int>{IDYES, IDNO}));
+            EXPECT_EQ(m_boxes.boxes.back().icon, "question");
+            EXPECT_TRUE(IsWindowVisible(Dialog()));
+            EXPECT_EQ(Shown(res::kClsfPath), clsf);
+            EXPECT_EQ(Shown(res::kMaxX), "12.500");
+            ASSERT_EQ(m_dlg.m_ncWords.size(), 25u);
+            EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\kept.ncf");
+        }
+        m_boxes.Queue(IDYES);
+        PressKey(res::kButtonBrowse, VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(m_dlg.m_ncWords.empty());
+}
+
+// Keys and clicks made while a run is busy answer no box that appears later, start no second
+// run and close nothing unasked; a drop and a close request wait until the run is over.
+TEST_F(Win32WindowTest, InputDuringARunAnswersNothingUnseen) {
+    TempFolder folder;
+    const std::string clsf = folder / "long.cls";
+    const std::string dropped = folder / "dropped.cls";
+    CreateDirectoryW(PathOf(folder / "_ncf").c_str(), nullptr);
+    const std::string nc = folder / "_ncf\\long.ncf";
+    WriteFile(clsf, LongProgram());
+    WriteFile(dropped, kProgram);
+    WriteFile(nc, "edited by hand\r\n");
+
+    int repaints = 0;
+    std::string progressShown;
+    m_hooks.afterProgressRepaint = [&] {
+        if (++repaints > 1)
+            return;
+        progressShown = Shown(res::kStatusLine);
+        // Enter as the keyboard gives it, and a click on the create button.
+        INPUT keys[2] = {};
+        keys[0].type = keys[1].type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+        PostMessageW(Item(res::kIdOk), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(Item(res::kIdOk), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageW(Dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({Widen(dropped)})),
+                     0);
+        PostMessageW(Dialog(), WM_CLOSE, 0, 0);
+    };
+    SetHooks();
+
+    const INT_PTR result = RunModal([&] {
+        Drop({Widen(clsf)});
+        Click(res::kIdOk);
+        EXPECT_FALSE(m_window.IsRunning());
+        EXPECT_EQ(progressShown, " 123");
+        // The question was answered by the user who saw it (No), not by the Enter.
+        ASSERT_GE(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].text, "ncf が既に有ります。上書きしましか？");
+        EXPECT_EQ(ReadFile(nc), "edited by hand\r\n");
+        Pump(Dialog());
+        // Then the drop and the exit question (answered No), and no second run.
+        std::string shown;
+        for (const auto& box : m_boxes.boxes)
+            shown += box.text + "|";
+        EXPECT_EQ(shown,
+                  "ncf が既に有ります。上書きしましか？|ncf は作成しません。|"
+                  "Pellowrin を終了しますか？|");
+        EXPECT_EQ(Shown(res::kClsfPath), dropped);
+        EXPECT_EQ(m_window.RunsStarted(), 1);
+    });
+    EXPECT_EQ(result, kScriptDone);
+}
+
+TEST_F(Win32WindowTest, DropChoosesTheFirstFileAndClicksOpenOnce) {
+    TempFolder folder;
+    const std::string clsf = folder / "part.rev2.cls";
+    WriteFile(clsf, kProgram);
+    RunModal([&] {
+        // A click on the empty fields opens nothing.
+        ClickField(res::kClsfPath);
+        ClickField(res::kStatusLine);
+        EXPECT_TRUE(m_opened.empty());
+
+        // A folder is not a clsf: the first file of the drop is chosen.
+        Drop({folder.Path().wstring(), Widen(clsf)});
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+        EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\part.rev2.ncf");
+
+        ClickField(res::kClsfPath, true);
+        ClickField(res::kStatusLine, true);
+        EXPECT_EQ(m_opened, (std::vector<std::string>{clsf, folder / "_ncf\\part.rev2.ncf"}));
+
+        // The help button opens the guide beside the program.
+        Click(res::kIdHelp);
+        ASSERT_EQ(m_opened.size(), 3u);
+        EXPECT_EQ(m_opened[2], Narrow(ProgramFolder()) + "guide.html");
+        EXPECT_TRUE(m_boxes.boxes.empty());
+    });
+}
+
+// The program's argument is chosen as a dropped file; a name that is no file is left alone.
+TEST_F(Win32WindowTest, StartFileIsChosenAsADrop) {
+    TempFolder folder;
+    const std::string clsf = folder / "開始.cls";
+    WriteFile(clsf, kProgram);
+    const struct {
+        std::string start;
+        std::string shown;
+    } cases[] = {
+        {clsf, clsf},
+        {folder / "missing.cls", ""},
+        {Narrow(folder.Path().wstring()), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        DialogWindow window;
+        MyDlg dialog(window);
+        window.Attach(dialog);
+        window.SetStartFile(c.start);
+        DialogWindow::TestHooks hooks;
+        hooks.started = [&] {
+            EXPECT_EQ(TextOf(GetDlgItem(window.Handle(), res::kClsfPath)), c.shown);
+            EndDialog(window.Handle(), kScriptDone);
+        };
+        window.SetTestHooks(hooks);
+        EXPECT_EQ(window.RunModal(), kScriptDone);
+    }
+}
+
+}  // namespace
+}  // namespace pellowrin::win32
