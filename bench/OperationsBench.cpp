@@ -126,9 +126,8 @@ void ConvertProgram(benchmark::State& state, std::string clsf) {
             return;
         }
     }
-    state.counters["ns/line"] = benchmark::Counter(
-        static_cast<double>(lines) * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void GotoLine(benchmark::State& state) {

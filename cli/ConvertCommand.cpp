@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -210,16 +211,61 @@ class CommandFiles : public FileServices {
         return m_real.WriteTextFileSafely(path, text);
     }
 
+    // The NC file that the run streams into: the folder made on request before its temporary
+    // file (and taken away again, if still empty, when nothing was placed in it), the last look
+    // just before it is put in place.
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+        class Pending : public PendingFile {
+          public:
+            Pending(CommandFiles& files, const std::string& path) : m_files(files) {
+                if (m_files.m_makeFolder)
+                    m_madeFolder = MakeNcfFolder(path);
+                m_real = m_files.m_real.BeginTextFile(path);
+            }
+            ~Pending() override {
+                m_real.reset();
+                if (!m_placed && !m_madeFolder.empty()) {
+                    std::error_code error;
+                    std::filesystem::remove(m_madeFolder, error);  // only while it is empty
+                }
+            }
+            void Append(std::string_view text) override { m_real->Append(text); }
+            FileStatus Place(bool replace, bool& appeared) override {
+                appeared = false;
+                if (m_files.m_beforeWrite && !m_looked) {
+                    m_looked = true;
+                    if (std::optional<std::string> refusal = m_files.m_beforeWrite()) {
+                        m_files.m_refused = true;
+                        return FileStatus::Error(std::move(*refusal));
+                    }
+                }
+                FileStatus status = m_real->Place(replace, appeared);
+                m_placed = status.ok && !appeared;
+                return status;
+            }
+
+          private:
+            CommandFiles& m_files;
+            std::unique_ptr<PendingFile> m_real;
+            std::filesystem::path m_madeFolder;
+            bool m_looked = false;
+            bool m_placed = false;
+        };
+        return std::make_unique<Pending>(*this, path);
+    }
+
   private:
     // Only the NC path's own folder, and only when it is _ncf: never a folder above it. A
-    // failure is left to the write, which names it.
-    static void MakeNcfFolder(const std::string& ncPath) {
+    // failure is left to the write, which names it. The folder when this made it, else empty.
+    static std::filesystem::path MakeNcfFolder(const std::string& ncPath) {
         const std::filesystem::path folder = std::filesystem::path(ncPath).parent_path();
         if (folder.filename() != kNcfFolderName)
-            return;
+            return {};
         std::error_code error;
-        if (!std::filesystem::exists(folder, error))
-            std::filesystem::create_directory(folder, error);
+        if (!std::filesystem::exists(folder, error) &&
+            std::filesystem::create_directory(folder, error))
+            return folder;
+        return {};
     }
 
     FileServices& m_real;
