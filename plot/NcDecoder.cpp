@@ -14,49 +14,56 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The number after an address letter, from at; at moves past it. False when there is none.
-// Words of up to three decimals, the program's own, are read as whole thousandths and divided
-// once: that is the double nearest to the decimal, exactly what from_chars gives, only faster.
-bool ReadValue(std::string_view text, std::size_t& at, double& value) {
-    const std::size_t begin = at;
-    std::size_t i = at;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+// The digits of a number after an address letter, from at: its sign, the digits as one whole
+// number and how many of them follow the point (-1: no point). at moves past it. False when
+// there is no digit.
+struct Scanned {
     long long units = 0;
     int digits = 0;
     int decimals = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsDigit(c)) {
-            units = units * 10 + (c - '0');
-            ++digits;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
+    bool negative = false;
+};
+
+bool Scan(std::string_view text, std::size_t& at, Scanned& number) {
+    const char* const begin = text.data() + at;
+    const char* const end = text.data() + text.size();
+    const char* p = begin;
+    if (p < end && (*p == '-' || *p == '+')) {
+        number.negative = *p == '-';
+        ++p;
+    }
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10u; ++p) {
+        number.units = number.units * 10 + (*p - '0');
+        ++number.digits;
+    }
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        for (; p < end && static_cast<unsigned>(*p - '0') < 10u; ++p) {
+            number.units = number.units * 10 + (*p - '0');
+            ++number.digits;
         }
+        number.decimals = static_cast<int>(p - point);
     }
-    if (digits == 0)
+    if (number.digits == 0)
         return false;
-    at = i;
-    if (digits <= 15 && decimals <= 3) {
-        for (int d = decimals < 0 ? 0 : decimals; d < 3; ++d)
-            units *= 10;
-        value = static_cast<double>(negative ? -units : units) / 1000.0;
-        return true;
-    }
-    const char* first = text.data() + begin + (text[begin] == '+' ? 1 : 0);
-    std::from_chars(first, text.data() + i, value);
+    at = static_cast<std::size_t>(p - text.data());
     return true;
+}
+
+// The value of a scanned number. Up to three decimals, the program's own words, it is read as
+// whole thousandths divided once: the double nearest to the decimal, exactly what from_chars
+// gives, only faster.
+double ValueOf(std::string_view text, std::size_t begin, std::size_t end, const Scanned& number) {
+    static constexpr long long kToThousandths[4] = {1000, 100, 10, 1};
+    if (number.digits <= 15 && number.decimals <= 3) {
+        const long long units =
+            number.units * kToThousandths[number.decimals < 0 ? 0 : number.decimals];
+        return static_cast<double>(number.negative ? -units : units) / 1000.0;
+    }
+    double value = 0.0;
+    const std::size_t first = begin + (text[begin] == '+' ? 1 : 0);
+    std::from_chars(text.data() + first, text.data() + end, value);
+    return value;
 }
 
 }  // namespace
@@ -146,18 +153,19 @@ bool NcDecoder::Decode(std::string_view block, Move& move) {
             letter = static_cast<char>(letter - 'a' + 'A');
         if (letter < 'A' || letter > 'Z')
             continue;
-        double value = 0.0;
-        if (!ReadValue(block, at, value))
+        const std::size_t begin = at;
+        Scanned number;
+        if (!Scan(block, at, number))
             continue;
         const int slot = kLetterSlots[static_cast<std::size_t>(letter - 'A')];
         if (slot >= 0) {
-            values[slot] = value;
+            values[slot] = ValueOf(block, begin, at, number);
             present |= 1u << slot;
             continue;
         }
         if (slot == kSkip)
             continue;
-        const double code = value;
+        const double code = ValueOf(block, begin, at, number);
         if (code == 0 || code == 1 || code == 2 || code == 3) {
             m_motion = static_cast<int>(code);
         } else if (code == 17 || code == 18 || code == 19) {

@@ -348,6 +348,61 @@ TEST_F(Win32WindowTest, ConversionThroughTheCreateButton) {
     EXPECT_EQ(result, kScriptDone);
 }
 
+// The real open dialog, as wine shows it: the classic dialog with its numbered controls. (On
+// Windows the same call shows the newer dialog, whose parts have no such numbers.)
+TEST_F(Win32WindowTest, OpenDialogShowsTitleFilterNameAndWantsAnExistingFile) {
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "the classic open dialog is wine's; Windows shows its newer one";
+    TempFolder folder;
+    const std::string clsf = folder / "選択.cls";
+    WriteFile(clsf, kProgram);
+    constexpr int kFileName = 0x47C, kFileType = 0x470, kReadOnly = 0x410;
+
+    int shown = 0;
+    std::string title, name;
+    HWND owner = nullptr;
+    std::vector<std::string> types;
+    int selectedType = -1;
+    bool readOnlyShown = true;
+    m_boxes.otherDialog = [&](HWND chooser) {
+        HWND edit = FindWindowExW(GetDlgItem(chooser, kFileName), nullptr, L"ComboBox", nullptr);
+        edit = FindWindowExW(edit, nullptr, L"Edit", nullptr);
+        ASSERT_NE(edit, nullptr);
+        if (++shown == 1) {
+            title = TextOf(chooser);
+            owner = GetWindow(chooser, GW_OWNER);
+            name = TextOf(edit);
+            const HWND typeList = GetDlgItem(chooser, kFileType);
+            for (LRESULT i = 0; i < SendMessageW(typeList, CB_GETCOUNT, 0, 0); ++i) {
+                wchar_t text[256] = {};
+                SendMessageW(typeList, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                             reinterpret_cast<LPARAM>(text));
+                types.push_back(Narrow(text));
+            }
+            selectedType = static_cast<int>(SendMessageW(typeList, CB_GETCURSEL, 0, 0));
+            readOnlyShown = IsWindowVisible(GetDlgItem(chooser, kReadOnly));
+            // A name that is no file: the dialog says so and stays open.
+            SetWindowTextW(edit, Widen(folder / "missing.cls").c_str());
+        } else {
+            SetWindowTextW(edit, Widen(clsf).c_str());
+        }
+        PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    RunModal([&] {
+        Click(res::kButtonBrowse);
+        EXPECT_EQ(title, "clsf を選択");
+        EXPECT_EQ(owner, Dialog());
+        EXPECT_EQ(name, "*.cls");
+        EXPECT_EQ(types, (std::vector<std::string>{"clsf(*.cls)", "すべてのファイル(*.*)"}));
+        EXPECT_EQ(selectedType, 0);
+        EXPECT_FALSE(readOnlyShown);
+        EXPECT_EQ(shown, 2) << "the missing file was taken";
+        EXPECT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+        EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\選択.ncf");
+    });
+}
+
 TEST_F(Win32WindowTest, ErrorBoxShowsTheExclamationIcon) {
     RunModal([this] {
         Click(res::kIdOk);

@@ -97,8 +97,12 @@ LRESULT CALLBACK BoxAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
         const HWND window = reinterpret_cast<HWND>(wParam);
         // A message box: a dialog with the box's text, and not one of the program's windows.
         if (window != g_answerer->m_mainDialog() && ClassOf(window) == L"#32770" &&
-            GetDlgItem(window, kBoxText) && !GetDlgItem(window, kProgramField)) {
-            SetTimer(window, 1, kAnswerDelayMs, &BoxAnswerer::Answer);
+            !GetDlgItem(window, kProgramField)) {
+            if (GetDlgItem(window, kBoxText)) {
+                SetTimer(window, 1, kAnswerDelayMs, &BoxAnswerer::Answer);
+            } else {
+                SetTimer(window, 1, kAnswerDelayMs, &BoxAnswerer::HandOver);
+            }
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -151,6 +155,15 @@ void CALLBACK BoxAnswerer::Answer(HWND box, UINT, UINT_PTR timer, DWORD) {
     }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+}
+
+void CALLBACK BoxAnswerer::HandOver(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(dialog, timer);
+    if (g_answerer && g_answerer->otherDialog) {
+        g_answerer->otherDialog(dialog);
+    } else {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
 }
 
 void Pump(HWND dialog) {

@@ -55,10 +55,14 @@ class BoxAnswerer {
 
     void Queue(int answer) { m_answers.push_back(answer); }
     std::vector<Box> boxes;
+    // Called, once it is shown and idle, with every other dialog of the thread (the open
+    // dialog); without it such a dialog is cancelled.
+    std::function<void(HWND)> otherDialog;
 
   private:
     static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
     static void CALLBACK Answer(HWND box, UINT, UINT_PTR, DWORD);
+    static void CALLBACK HandOver(HWND dialog, UINT, UINT_PTR, DWORD);
     void Record(HWND box);
 
     std::function<HWND()> m_mainDialog;
