@@ -6,9 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <memory>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -211,24 +211,20 @@ class CommandFiles : public FileServices {
         return m_real.WriteTextFileSafely(path, text);
     }
 
-    // The NC file that the run streams into: the folder made on request before its temporary
-    // file (and taken away again, if still empty, when nothing was placed in it), the last look
-    // just before it is put in place.
+    // The NC file that the run streams into, with the last look just before it is put in
+    // place. A folder that --mkdir is to make is made only then, after the look: until then the
+    // text waits in memory and goes the way of WriteTextFileSafely. (Made at the start and taken
+    // away after a run that placed nothing, it could vanish under another file's run.)
     std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+        std::error_code error;
+        if (m_makeFolder &&
+            !std::filesystem::exists(std::filesystem::path(path).parent_path(), error)) {
+            return FileServices::BeginTextFile(path);
+        }
         class Pending : public PendingFile {
           public:
-            Pending(CommandFiles& files, const std::string& path) : m_files(files) {
-                if (m_files.m_makeFolder)
-                    m_madeFolder = MakeNcfFolder(path);
-                m_real = m_files.m_real.BeginTextFile(path);
-            }
-            ~Pending() override {
-                m_real.reset();
-                if (!m_placed && !m_madeFolder.empty()) {
-                    std::error_code error;
-                    std::filesystem::remove(m_madeFolder, error);  // only while it is empty
-                }
-            }
+            Pending(CommandFiles& files, const std::string& path)
+                : m_files(files), m_real(files.m_real.BeginTextFile(path)) {}
             void Append(std::string_view text) override { m_real->Append(text); }
             FileStatus Place(bool replace, bool& appeared) override {
                 appeared = false;
@@ -239,33 +235,27 @@ class CommandFiles : public FileServices {
                         return FileStatus::Error(std::move(*refusal));
                     }
                 }
-                FileStatus status = m_real->Place(replace, appeared);
-                m_placed = status.ok && !appeared;
-                return status;
+                return m_real->Place(replace, appeared);
             }
 
           private:
             CommandFiles& m_files;
             std::unique_ptr<PendingFile> m_real;
-            std::filesystem::path m_madeFolder;
             bool m_looked = false;
-            bool m_placed = false;
         };
         return std::make_unique<Pending>(*this, path);
     }
 
   private:
     // Only the NC path's own folder, and only when it is _ncf: never a folder above it. A
-    // failure is left to the write, which names it. The folder when this made it, else empty.
-    static std::filesystem::path MakeNcfFolder(const std::string& ncPath) {
+    // failure is left to the write, which names it.
+    static void MakeNcfFolder(const std::string& ncPath) {
         const std::filesystem::path folder = std::filesystem::path(ncPath).parent_path();
         if (folder.filename() != kNcfFolderName)
-            return {};
+            return;
         std::error_code error;
-        if (!std::filesystem::exists(folder, error) &&
-            std::filesystem::create_directory(folder, error))
-            return folder;
-        return {};
+        if (!std::filesystem::exists(folder, error))
+            std::filesystem::create_directory(folder, error);
     }
 
     FileServices& m_real;

@@ -574,6 +574,28 @@ TEST_F(ConvertCommandTest, MkdirMakesOnlyTheNcfFolderOfAWrittenProgram) {
     EXPECT_FALSE(Exists(folder / "none"));
 }
 
+// Files of one folder side by side: a run that stops early must not take the folder that
+// --mkdir made away from under the others.
+TEST_F(ConvertCommandTest, MkdirFolderServesEveryFileOfABatch) {
+    std::string arguments = "--mkdir --json -j 16";
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        WriteBytes(folder / ("bad" + n + ".cls"), "/X\n");
+        WriteBytes(folder / ("good" + n + ".cls"), Whole());
+        arguments += " bad" + n + ".cls good" + n + ".cls";
+    }
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(folder / "_ncf");
+        const std::vector<Json> lines = JsonLines(Run(arguments));
+        ASSERT_EQ(lines.size(), 80u);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i]["outcome"].text, i % 2 == 0 ? "error" : "written")
+                << lines[i]["clsf"].text;
+        }
+    }
+}
+
 TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
     MakeNcfFolder();
     std::string utf16 = "\xFF\xFE";

@@ -19,6 +19,13 @@ std::string ReadExample() {
     return text.str();
 }
 
+// A Japanese workshop's locale and one with a decimal comma, by the names each C library knows.
+#ifdef _WIN32
+constexpr const char* kJapaneseAndDecimalComma[] = {"Japanese_Japan.932", "German_Germany.1252"};
+#else
+constexpr const char* kJapaneseAndDecimalComma[] = {"ja_JP.UTF-8", "de_DE.UTF-8"};
+#endif
+
 // Sets the whole process locale, as the window does when it takes the user's, for one scope.
 class ProcessLocale {
   public:
@@ -50,7 +57,7 @@ TEST(LocaleTest, ConversionIsTheSameInEveryLocale) {
     ASSERT_GT(lines.messages.size(), 1u) << "the arcs should name deviations";
 
     const bool required = std::getenv("PELLOWRIN_REQUIRE_LOCALES") != nullptr;
-    for (const char* name : {"ja_JP.UTF-8", "de_DE.UTF-8"}) {
+    for (const char* name : kJapaneseAndDecimalComma) {
         SCOPED_TRACE(name);
         const ProcessLocale locale(name);
         if (!locale.Ok()) {
@@ -60,7 +67,7 @@ TEST(LocaleTest, ConversionIsTheSameInEveryLocale) {
                 std::printf("locale %s missing, skipped (tools/make-locales.sh makes it)\n", name);
             continue;
         }
-        if (std::string(name).starts_with("de_DE")) {
+        if (name == kJapaneseAndDecimalComma[1]) {
             char text[16];
             std::snprintf(text, sizeof text, "%.1f", 1.5);
             ASSERT_STREQ(text, "1,5") << "the locale should write a decimal comma";

@@ -205,8 +205,8 @@ void DialogWindow::OnCommand(int id, int code) {
         default:
             break;
     }
-    // The other commands wait for no run: a run's message box lets them through only when
-    // they were not user input, and they are dropped then.
+    // A run's message box dispatches what is not user input; such a command during a run is
+    // dropped rather than run inside it.
     if (m_running)
         return;
     switch (id) {
