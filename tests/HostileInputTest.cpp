@@ -71,8 +71,9 @@ CommandResult RunConvert(const TempFolder& folder, const std::string& arguments,
     return result;
 }
 
-// A file of this many zero bytes that takes no room on the disk.
-void MakeSparseFile(const std::string& path, off_t size) {
+// A file of this many zero bytes that takes no room on the disk (unused where the address
+// sanitizer leaves out the tests of a limited address space).
+[[maybe_unused]] void MakeSparseFile(const std::string& path, off_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, size), 0);
