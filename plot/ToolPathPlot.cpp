@@ -67,7 +67,7 @@ Vec3 Unit(int axis) {
     return e;
 }
 
-struct ViewSpec {
+struct ViewAxes {
     const char* title;
     Vec3 right, up;  // the sheet's horizontal and upward directions in machine coordinates
 };
@@ -76,7 +76,7 @@ const double kR2 = 1.0 / std::sqrt(2.0);
 const double kR6 = 1.0 / std::sqrt(6.0);
 // Top view, isometric view from the front right above, front view, right side view: the top
 // view stands over the front view and the side view beside it, as on a drawing.
-const ViewSpec kViews[4] = {
+const ViewAxes kViews[4] = {
     {"XY (G17)", Vec3{{1, 0, 0}}, Vec3{{0, 1, 0}}},
     {"等角投影", Vec3{{kR2, kR2, 0}}, Vec3{{-kR6, kR6, 2 * kR6}}},
     {"ZX (G18)", Vec3{{1, 0, 0}}, Vec3{{0, 0, 1}}},
@@ -85,17 +85,17 @@ const ViewSpec kViews[4] = {
 
 // A view's mapping from machine coordinates to the sheet.
 struct View {
-    ViewSpec spec;
+    ViewAxes axes;
     Rect panel, area;
     double scale = 1.0;  // sheet units per millimetre
     double centreRight = 0.0, centreUp = 0.0;
 
     Pt Project(const Vec3& p) const {
-        return {area.x + area.w / 2 + scale * (Dot(spec.right, p) - centreRight),
-                area.y + area.h / 2 - scale * (Dot(spec.up, p) - centreUp)};
+        return {area.x + area.w / 2 + scale * (Dot(axes.right, p) - centreRight),
+                area.y + area.h / 2 - scale * (Dot(axes.up, p) - centreUp)};
     }
     Pt Direction(const Vec3& d) const {
-        return {scale * Dot(spec.right, d), -scale * Dot(spec.up, d)};
+        return {scale * Dot(axes.right, d), -scale * Dot(axes.up, d)};
     }
 
     void Fit(const Extents& extents) {
@@ -104,7 +104,7 @@ struct View {
             Vec3 p;
             for (int axis = kX; axis <= kZ; ++axis)
                 p[axis] = (corner >> axis) & 1 ? extents.max[axis] : extents.min[axis];
-            const double r = Dot(spec.right, p), u = Dot(spec.up, p);
+            const double r = Dot(axes.right, p), u = Dot(axes.up, p);
             if (corner == 0 || r < lowRight)
                 lowRight = r;
             if (corner == 0 || r > highRight)
@@ -552,7 +552,7 @@ void DrawAxes(cairo_t* cr, const View& view) {
     cairo_set_line_width(cr, 1.0);
     SetColour(cr, kInk);
     for (int axis = kX; axis <= kZ; ++axis) {
-        const Pt d{Dot(view.spec.right, Unit(axis)), -Dot(view.spec.up, Unit(axis))};
+        const Pt d{Dot(view.axes.right, Unit(axis)), -Dot(view.axes.up, Unit(axis))};
         if (std::hypot(d.x, d.y) < 0.1)
             continue;
         cairo_move_to(cr, origin.x, origin.y);
@@ -587,7 +587,7 @@ void DrawPanel(cairo_t* cr, const View& view) {
     cairo_stroke(cr);
     SetColour(cr, kInk);
     SetFont(cr, 13, true);
-    ShowText(cr, view.panel.x + 8, view.panel.y + 18, view.spec.title);
+    ShowText(cr, view.panel.x + 8, view.panel.y + 18, view.axes.title);
 }
 
 struct Counts {
@@ -790,7 +790,7 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
     double largestScale = 0.0;
     for (int i = 0; i < 4; ++i) {
         View& view = views[static_cast<std::size_t>(i)];
-        view.spec = kViews[i];
+        view.axes = kViews[i];
         view.panel = {margin + (i % 2) * (panelW + gap), margin + (i / 2) * (panelH + gap), panelW,
                       panelH};
         view.area = {view.panel.x + 16, view.panel.y + 30, view.panel.w - 32, view.panel.h - 58};
