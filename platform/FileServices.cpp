@@ -445,11 +445,13 @@ class PosixPendingFile : public PendingFile {
         return m_folder + "/." + m_name.substr(0, 200) + ".tmp-" + UniqueSuffix();
     }
 
-    bool CreateNamed(int flags) {
+    // Tries fresh temporary names until `claim` takes one; a name that is taken (EEXIST) is
+    // someone else's, any other failure ends the search.
+    template <typename Claim>
+    bool ClaimFreshName(Claim claim) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string temp = NewTempPath();
-            m_fd = ::open(temp.c_str(), flags, 0666);
-            if (m_fd >= 0) {
+            if (claim(temp)) {
                 m_tempPath = std::move(temp);
                 m_nameHandle = RegisterTempName(m_tempPath);
                 return true;
@@ -460,26 +462,25 @@ class PosixPendingFile : public PendingFile {
         return false;
     }
 
+    bool CreateNamed(int flags) {
+        return ClaimFreshName([&](const std::string& temp) {
+            m_fd = ::open(temp.c_str(), flags, 0666);
+            return m_fd >= 0;
+        });
+    }
+
     // A name in the folder for the unnamed file, so that it can be renamed into place.
     bool LinkUnnamed() {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temp = NewTempPath();
+        return ClaimFreshName([&](const std::string& temp) {
             int linked =
                 ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
 #if defined(AT_EMPTY_PATH)
             if (linked != 0 && errno == ENOENT)
                 linked = ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
 #endif
-            if (linked == 0) {
-                m_tempPath = std::move(temp);
-                m_nameHandle = RegisterTempName(m_tempPath);
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+            return linked == 0;
+        });
     }
 
     void DropName() {
