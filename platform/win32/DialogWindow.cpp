@@ -207,7 +207,7 @@ void DialogWindow::OnCommand(int id, int code) {
     }
     // A run's message box dispatches what is not user input; such a command during a run is
     // dropped rather than run inside it.
-    if (m_running)
+    if (m_gate.Running())
         return;
     switch (id) {
         case res::kButtonBrowse:
@@ -257,7 +257,7 @@ void DialogWindow::SetControlText(int controlId, const std::string& text) {
         controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
     SetDlgItemTextW(m_hwnd, controlId, Widen(shown).c_str());
     // The run clears the line at its start; what must show is the progress that follows.
-    if (m_running && controlId == res::kStatusLine && !text.empty())
+    if (m_gate.Running() && controlId == res::kStatusLine && !text.empty())
         RepaintDuringRun();
 }
 
@@ -345,13 +345,11 @@ IconHandle DialogWindow::LoadIcon(int resourceId) {
 
 void DialogWindow::OnCreate() {
     // A run never starts inside another one, whatever message got through.
-    if (!m_dialog || m_running)
+    if (!m_dialog || !m_gate.Begin())
         return;
-    m_running = true;
-    ++m_runsStarted;
     m_lastRepaint = {};
     m_dialog->OnOK();
-    m_running = false;
+    m_gate.End();
     // A click on the create button made during the run must not start the next one.
     DiscardQueuedInput();
     AfterRun();
@@ -374,24 +372,17 @@ void DialogWindow::RepaintDuringRun() {
 // A run's message boxes dispatch what is not input, a drop or a close request among it; they
 // take effect when the run is over.
 void DialogWindow::AfterRun() {
-    if (m_droppedDuringRun) {
-        const std::string path = *m_droppedDuringRun;
-        m_droppedDuringRun.reset();
-        OnDropFile(path);
-    }
-    if (m_exitRequested) {
-        m_exitRequested = false;
+    if (const std::optional<std::string> path = m_gate.TakeDrop())
+        OnDropFile(*path);
+    if (m_gate.TakeExit())
         OnExitRequest();
-    }
 }
 
 void DialogWindow::OnExitRequest() {
     if (!m_dialog)
         return;
-    if (m_running) {
-        m_exitRequested = true;
+    if (m_gate.DeferExit())
         return;
-    }
     if (m_dialog->OnCancel() && m_hwnd)
         EndDialog(m_hwnd, IDCANCEL);
 }
@@ -399,10 +390,8 @@ void DialogWindow::OnExitRequest() {
 void DialogWindow::OnDropFile(const std::string& path) {
     if (!m_dialog)
         return;
-    if (m_running) {
-        m_droppedDuringRun = path;
+    if (m_gate.DeferDrop(path))
         return;
-    }
     m_dialog->OnDropFile(path);
 }
 

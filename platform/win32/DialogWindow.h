@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Host.h"
+#include "platform/RunGate.h"
 
 namespace pellowrin {
 class MyDlg;
@@ -51,9 +52,9 @@ class DialogWindow : public Host {
 
     // The dialog's window while it is shown, else null.
     HWND Handle() const { return m_hwnd; }
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_gate.Running(); }
     // How many conversion runs have started since the window was made.
-    int RunsStarted() const { return m_runsStarted; }
+    int RunsStarted() const { return m_gate.RunsStarted(); }
 
     // The create button, the exit request (exit button, Escape, close box) and a file drop, as
     // the window's messages call them.
@@ -93,10 +94,7 @@ class DialogWindow : public Host {
     std::map<int, std::string> m_texts;
     std::optional<std::string> m_startFile;
 
-    bool m_running = false;
-    int m_runsStarted = 0;
-    bool m_exitRequested = false;
-    std::optional<std::string> m_droppedDuringRun;
+    RunGate m_gate;
     std::chrono::steady_clock::time_point m_lastRepaint{};
 
     TestHooks m_testHooks;

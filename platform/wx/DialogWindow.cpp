@@ -140,7 +140,7 @@ wxWindow* DialogWindow::CreateControl(const res::ControlTemplate& control) {
                 event.Skip();
                 if (std::exchange(*endsDoubleClick, false))
                     return;
-                if (!m_dialog || m_running)
+                if (!m_dialog || m_gate.Running())
                     return;
                 if (path) {
                     m_dialog->OnOpenClsf();
@@ -225,7 +225,7 @@ void DialogWindow::SetControlText(int controlId, const std::string& text) {
         controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
     window->SetLabel(ToWx(shown));
     // The run clears the line at its start; what must show is the progress that follows.
-    if (m_running && controlId == res::kStatusLine && !text.empty())
+    if (m_gate.Running() && controlId == res::kStatusLine && !text.empty())
         RepaintDuringRun();
 }
 
@@ -261,7 +261,7 @@ BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
     }
     // Keys and clicks made while the run was busy were meant for the window, not for a box
     // that was not there yet: an Enter typed ahead must not answer the overwrite question.
-    if (m_running)
+    if (m_gate.Running())
         DiscardQueuedInput();
     wxMessageDialog box(this, ToWx(DecodeForDisplay(text)), ToWx(kAppName), flags);
     const int result = box.ShowModal();
@@ -307,10 +307,8 @@ IconHandle DialogWindow::LoadIcon(int resourceId) {
 
 void DialogWindow::OnCreate() {
     // A run never starts inside another one, whatever event got through.
-    if (!m_dialog || m_running)
+    if (!m_dialog || !m_gate.Begin())
         return;
-    m_running = true;
-    ++m_runsStarted;
     m_lastRepaint = {};
     m_dialog->OnOK();
     // Nor do they start another run once this one is over, be they the system's or a click
@@ -320,7 +318,7 @@ void DialogWindow::OnCreate() {
     createButton->DeletePendingEvents();
     if (wxTheApp)
         wxTheApp->RemovePendingEventHandler(createButton);
-    m_running = false;
+    m_gate.End();
     AfterRun();
 }
 
@@ -343,24 +341,17 @@ void DialogWindow::RepaintDuringRun() {
 // Close requests and drops are not user-input events to wx, so they may arrive during a run's
 // repaint; they take effect when the run is over.
 void DialogWindow::AfterRun() {
-    if (m_droppedDuringRun) {
-        const std::string path = *m_droppedDuringRun;
-        m_droppedDuringRun.reset();
-        OnDropFile(path);
-    }
-    if (m_exitRequested) {
-        m_exitRequested = false;
+    if (const std::optional<std::string> path = m_gate.TakeDrop())
+        OnDropFile(*path);
+    if (m_gate.TakeExit())
         OnExitRequest();
-    }
 }
 
 void DialogWindow::OnExitRequest() {
     if (!m_dialog)
         return;
-    if (m_running) {
-        m_exitRequested = true;
+    if (m_gate.DeferExit())
         return;
-    }
     if (!m_dialog->OnCancel())
         return;
     if (IsModal()) {
@@ -373,10 +364,8 @@ void DialogWindow::OnExitRequest() {
 void DialogWindow::OnDropFile(const std::string& path) {
     if (!m_dialog)
         return;
-    if (m_running) {
-        m_droppedDuringRun = path;
+    if (m_gate.DeferDrop(path))
         return;
-    }
     m_dialog->OnDropFile(path);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "platform/RunGate.h"
 #include "resources/DialogTemplate.h"
 
 namespace pellowrin {
@@ -50,9 +51,9 @@ class DialogWindow : public wxDialog, public Host {
     // The font of the template, before any label was fitted.
     const wxFont& DialogFont() const { return m_dialogFont; }
 
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_gate.Running(); }
     // How many conversion runs have started since the window was built.
-    int RunsStarted() const { return m_runsStarted; }
+    int RunsStarted() const { return m_gate.RunsStarted(); }
 
     // The create button, the exit button (also Escape and the close box) and a file drop, as
     // the window's events call them.
@@ -89,10 +90,7 @@ class DialogWindow : public wxDialog, public Host {
     // The texts as the core set them; the windows show them decoded.
     std::map<int, std::string> m_texts;
 
-    bool m_running = false;
-    int m_runsStarted = 0;
-    bool m_exitRequested = false;
-    std::optional<std::string> m_droppedDuringRun;
+    RunGate m_gate;
     std::chrono::steady_clock::time_point m_lastRepaint{};
 
     TestHooks m_testHooks;
