@@ -119,6 +119,32 @@ TEST_F(SaveNcFileTest, EmptyRunWritesOpeningLineAndFooter) {
     ExpectNcfFolderHolds({"part.ncf"});
 }
 
+// One window, three presses of the create button on the real disk: each run makes its own
+// temporary file and its own NC text, whatever the run before it left. Every line's text goes
+// to the file at once, so the run that stops at an error has written some of it.
+TEST_F(SaveNcFileTest, RunsInARowEachWriteTheirOwnFile) {
+    MakeNcfFolder();
+    dlg.m_ncChunkBytes = 1;
+    const std::string moves = "FROM/0.0,0.0,10.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/1.0,2.0,3.0\n";
+    WriteBytes(clsf, moves);
+    ASSERT_EQ(Run(), RunOutcome::Written);
+    const std::string first = ReadBytes(ncf);
+    ASSERT_NE(first, kEmptyProgram);
+
+    WriteBytes(clsf, "");
+    EXPECT_EQ(Run({BoxAnswer::Yes}), RunOutcome::Written);
+    EXPECT_EQ(ReadBytes(ncf), kEmptyProgram);
+
+    WriteBytes(clsf, moves + "GOTO/1.0,2.0\n");
+    EXPECT_EQ(Run(), RunOutcome::Error);
+    EXPECT_EQ(ReadBytes(ncf), kEmptyProgram);
+
+    WriteBytes(clsf, moves);
+    EXPECT_EQ(Run({BoxAnswer::Yes}), RunOutcome::Written);
+    EXPECT_EQ(ReadBytes(ncf), first);
+    ExpectNcfFolderHolds({"part.ncf"});
+}
+
 TEST_F(SaveNcFileTest, NewFileGetsPermissionsOfAPlainCreation) {
 #if defined(_WIN32)
     GTEST_SKIP() << "mode bits and the umask exist on POSIX only";
