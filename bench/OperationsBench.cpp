@@ -72,15 +72,21 @@ const std::vector<std::string>& GotoLines() {
 }
 
 void ReadNumberField(benchmark::State& state) {
+    // The three coordinates of one line per iteration; the wrap is a compare, not a division.
     Dialog d;
     const auto& lines = GotoLines();
     std::size_t i = 0;
     for (auto _ : state) {
-        const std::string& line = lines[i++ % lines.size()];
+        const std::string& line = lines[i];
+        if (++i == lines.size())
+            i = 0;
         d.dlg.m_cursor = 5;
-        benchmark::DoNotOptimize(d.dlg.ReadNumber(line, true));
-        benchmark::DoNotOptimize(d.dlg.m_value);
+        for (int axis = 0; axis < 3; ++axis) {
+            benchmark::DoNotOptimize(d.dlg.ReadNumber(line, true));
+            benchmark::DoNotOptimize(d.dlg.m_value);
+        }
     }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 3);
 }
 BENCHMARK(ReadNumberField);
 
@@ -132,7 +138,8 @@ void ConvertProgram(benchmark::State& state, std::string clsf) {
 
 void GotoLine(benchmark::State& state) {
     // A program of straight feed moves: the cost of one GOTO/ line is the cost per line here.
-    std::string clsf = "FROM/0.0,0.0,0.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/1.0,1.0,1.0\nFEDRAT/MMPM,900.0\n";
+    std::string clsf =
+        "FROM/0.0,0.0,0.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/1.0,1.0,1.0\nFEDRAT/MMPM,900.0\n";
     const auto& lines = GotoLines();
     for (std::size_t i = 0; i < 100000; ++i)
         clsf += lines[i % lines.size()] + "\n";

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace pellowrin {
 
@@ -67,30 +68,41 @@ char* TrimmedDigits(char* end, std::uint64_t units, int decimals) {
     return DigitsBackwards(first, units / scale);
 }
 
-// The same for the number of decimals of every NC word, with the divisions known at compile time.
-template <int kDecimals>
-char* TrimmedDigits(char* end, std::uint64_t units) {
-    constexpr std::uint64_t kScale = [] {
-        std::uint64_t scale = 1;
-        for (int i = 0; i < kDecimals; ++i)
-            scale *= 10;
-        return scale;
-    }();
-    std::uint64_t fraction = units % kScale;
-    char* first = end;
-    if (fraction != 0) {
-        int kept = kDecimals;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
+// The decimals of every thousandth without their zeros at the end, point first: 0 gives ".",
+// 500 ".5", 7 ".007". NC words have three decimals unless the settings say otherwise.
+struct TrimmedThousandth {
+    char text[4];
+    std::uint8_t length;
+};
+
+constexpr std::array<TrimmedThousandth, 1000> kTrimmedThousandths = [] {
+    std::array<TrimmedThousandth, 1000> table{};
+    for (int f = 0; f < 1000; ++f) {
+        TrimmedThousandth& entry = table[static_cast<std::size_t>(f)];
+        entry.text[0] = '.';
+        const char digits[3] = {static_cast<char>('0' + f / 100),
+                                static_cast<char>('0' + f / 10 % 10),
+                                static_cast<char>('0' + f % 10)};
+        int kept = 3;
+        while (kept > 0 && digits[kept - 1] == '0')
             --kept;
-        }
-        for (int i = 0; i < kept; ++i) {
-            *--first = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
+        for (int i = 0; i < kept; ++i)
+            entry.text[i + 1] = digits[i];
+        entry.length = static_cast<std::uint8_t>(1 + kept);
     }
-    *--first = '.';
-    return DigitsBackwards(first, units / kScale);
+    return table;
+}();
+
+// Appends the trimmed text of units thousandths: the integer digits, then the table's decimals.
+void AppendTrimmedThousandths(std::string& out, bool negative, std::uint64_t units) {
+    char buffer[32];
+    char* const integerEnd = buffer + 20;
+    char* first = DigitsBackwards(integerEnd, units / 1000);
+    if (negative)
+        *--first = '-';
+    const TrimmedThousandth& fraction = kTrimmedThousandths[units % 1000];
+    std::memcpy(integerEnd, fraction.text, sizeof fraction.text);
+    out.append(first, static_cast<std::size_t>(integerEnd + fraction.length - first));
 }
 
 }  // namespace
@@ -100,7 +112,7 @@ void AppendFixed(std::string& out, double value, int decimals) {
     std::array<char, kFixedBufferSize> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::fixed, decimals);
-    out.append(buffer.data(), result.ptr);
+    out.append(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 }
 
 std::string FormatFixed(double value, int decimals) {
@@ -113,12 +125,11 @@ double RoundToDecimals(double value, int decimals) {
     std::uint64_t units = 0;
     if (ScaledUnits(std::fabs(value), decimals, units)) {
         // Both operands are exact, so the one rounding of the division is the one that reading
-        // the printed digits back makes.
-        if (units == 0)
-            return 0.0;
-        const double rounded =
-            static_cast<double>(units) / kExactPow10[static_cast<std::size_t>(decimals)];
-        return std::signbit(value) ? -rounded : rounded;
+        // the printed digits back makes. Written without branches: the signs of a program's
+        // increments come in no order a predictor could learn.
+        const double rounded = std::copysign(static_cast<double>(units), value) /
+                               kExactPow10[static_cast<std::size_t>(decimals)];
+        return units == 0 ? 0.0 : rounded;
     }
     const std::string text = FormatFixed(value, decimals);
     double rounded = 0.0;
@@ -138,14 +149,19 @@ void AppendTrimmedFixed(std::string& out, double value, int decimals) {
         }
         return;
     }
+    // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
+    const bool negative = std::signbit(value);
+    if (decimals == 3) {
+        AppendTrimmedThousandths(out, negative, units);
+        return;
+    }
     // Sign, at most 16 integer digits below 2^50 units, point, at most 15 decimals.
     char buffer[40];
     char* const end = buffer + sizeof buffer;
-    char* first = decimals == 3 ? TrimmedDigits<3>(end, units) : TrimmedDigits(end, units, decimals);
-    // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
-    if (std::signbit(value))
+    char* first = TrimmedDigits(end, units, decimals);
+    if (negative)
         *--first = '-';
-    out.append(first, end);
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 std::optional<double> ParseDecimalField(std::string_view field) {

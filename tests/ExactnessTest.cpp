@@ -52,12 +52,13 @@ TEST(ExactnessTest, GeneratedProgramsConvertAsTheStraightforwardFormDoes) {
 }
 
 TEST(ExactnessTest, GeneratedProgramsWithFaultsStopAsTheStraightforwardFormDoes) {
-    const gen::Fault kFaults[] = {gen::Fault::BadNumber, gen::Fault::LineStart,
-                                  gen::Fault::RapidText, gen::Fault::NoFeed,
+    const gen::Fault kFaults[] = {gen::Fault::BadNumber,  gen::Fault::LineStart,
+                                  gen::Fault::RapidText,  gen::Fault::NoFeed,
                                   gen::Fault::CircleAxis, gen::Fault::OpenCutcom};
     for (const gen::Fault fault : kFaults) {
         for (const std::uint64_t line : {1u, 700u, 9000u}) {
-            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at " << line);
+            SCOPED_TRACE(testing::Message()
+                         << "fault " << static_cast<int>(fault) << " at " << line);
             const std::string clsf = gen::GenerateClsf(20000, 5, fault, line);
             ExpectSameRun(clsf, false, {}, 1024);
         }
@@ -169,10 +170,29 @@ TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
 
 // Field texts of every shape the reader distinguishes.
 std::vector<std::string> AwkwardFields() {
-    std::vector<std::string> fields = {"",   "-",   "+",    ".",      "-.",   "+.",    "..",
-                                       "1.", ".5",  "-0.0", "+0.000", "007",  "1.5.2", "1-2",
-                                       "+-1", "2+", "1e3", " 1.0",   "1.0 ", "\t1",   "1,2",
-                                       "99999999999999999999.5", "0.00000000000000000000000001"};
+    std::vector<std::string> fields = {"",
+                                       "-",
+                                       "+",
+                                       ".",
+                                       "-.",
+                                       "+.",
+                                       "..",
+                                       "1.",
+                                       ".5",
+                                       "-0.0",
+                                       "+0.000",
+                                       "007",
+                                       "1.5.2",
+                                       "1-2",
+                                       "+-1",
+                                       "2+",
+                                       "1e3",
+                                       " 1.0",
+                                       "1.0 ",
+                                       "\t1",
+                                       "1,2",
+                                       "99999999999999999999.5",
+                                       "0.00000000000000000000000001"};
     std::mt19937_64 random(5);
     const char kBytes[] = "0123456789012345678901234567890123456789.+-,e \x82";
     std::uniform_int_distribution<std::size_t> byte(0, sizeof kBytes - 2);
@@ -203,7 +223,10 @@ TEST(ExactnessTest, ReadNumberMatchesTheStraightforwardReader) {
     dialog.OnInitDialog();
     int mismatches = 0;
     for (const std::string& field : AwkwardFields()) {
-        for (const std::string& line : {"A," + field, "A," + field + ",7.5"}) {
+        // Short and long tails: the reader looks at 16 bytes at once only where the line has
+        // that many left.
+        for (const std::string& line :
+             {"A," + field, "A," + field + ",7.5", "A," + field + ",-1234.5678,0.0000001"}) {
             for (const bool requirePoint : {false, true}) {
                 dialog.m_cursor = 2;
                 dialog.m_value = 0.0;
@@ -214,8 +237,8 @@ TEST(ExactnessTest, ReadNumberMatchesTheStraightforwardReader) {
                     !SameBits(dialog.m_value, reference.value)) {
                     ADD_FAILURE() << "\"" << line << "\" requirePoint " << requirePoint << ": "
                                   << fails << " " << dialog.m_value << " at " << dialog.m_cursor
-                                  << " vs " << reference.fails << " " << reference.value
-                                  << " at " << reference.cursor;
+                                  << " vs " << reference.fails << " " << reference.value << " at "
+                                  << reference.cursor;
                     ASSERT_LT(++mismatches, 20);
                 }
             }

@@ -1,5 +1,7 @@
 // The straightforward form of the number reader: the comma found, then every byte checked,
 // then the conversion of the text.
+#include "convert/NumberReader.h"
+
 #include <cmath>
 
 #include "app/MyDlg.h"
@@ -17,8 +19,12 @@ constexpr double kLargestMagnitude = 1e100;
 }  // namespace
 
 bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
-    const std::string& separator = m_stmtWords[kStmtComma];
-    const auto start = static_cast<std::size_t>(m_cursor);
+    return ReadField(line, m_stmtWords[kStmtComma], requirePoint, m_cursor, m_value);
+}
+
+bool ReadField(std::string_view line, std::string_view separator, bool requirePoint,
+               std::int64_t& cursor, double& value) {
+    const auto start = static_cast<std::size_t>(cursor);
     const std::size_t comma = line.find(separator, start);
     if (comma == std::string_view::npos && start >= line.size())
         return true;
@@ -27,8 +33,8 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
         return true;
 
     const std::string_view field = line.substr(start, end - start);
-    m_cursor = static_cast<std::int64_t>(
-        comma == std::string_view::npos ? line.size() + 1 : comma + separator.size());
+    cursor = static_cast<std::int64_t>(comma == std::string_view::npos ? line.size() + 1
+                                                                       : comma + separator.size());
 
     int points = 0;
     for (std::size_t i = 0; i < field.size(); ++i) {
@@ -47,10 +53,10 @@ bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
     if (points > 1)
         return true;
 
-    const auto value = ParseDecimalField(field);
-    if (!value || std::fabs(*value) >= kLargestMagnitude)
+    const auto parsed = ParseDecimalField(field);
+    if (!parsed || std::fabs(*parsed) >= kLargestMagnitude)
         return true;
-    m_value = *value;
+    value = *parsed;
     return false;
 }
 
