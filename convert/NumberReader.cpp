@@ -62,6 +62,8 @@ constexpr bool kWideScan = std::endian::native == std::endian::little;
 constexpr bool kWideScan = false;
 #endif
 
+constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // The value of the first n (at most 8) of the eight digit bytes at p, all eight read at once:
 // the bytes behind the digits are shifted out before they can count.
 std::uint64_t EightDigitValue(const char* p, int n) {
@@ -107,8 +109,7 @@ bool ScanShortField(const char* p, const char* lineEnd, FieldDigits& field) {
         field.decimals = fraction;
         field.counted = whole + fraction;
         field.mantissa =
-            EightDigitValue(p, whole) * static_cast<std::uint64_t>(kExactPow10[fraction]) +
-            EightDigitValue(p + whole + 1, fraction);
+            EightDigitValue(p, whole) * kPow10[fraction] + EightDigitValue(p + whole + 1, fraction);
         return true;
 #endif
     }
