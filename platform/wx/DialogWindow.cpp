@@ -220,13 +220,30 @@ void DialogWindow::SetControlText(int controlId, const std::string& text) {
     if (!window)
         return;
     m_texts[controlId] = text;
+    // The run clears the line at its start; what must show is the progress that follows. Its
+    // progress texts come thousands of times a second: only the one that is painted goes to
+    // the label, the rest would cost a layout each and never be seen.
+    if (m_gate.Running() && controlId == res::kStatusLine && !text.empty()) {
+        m_statusPending = true;
+        RepaintDuringRun();
+        return;
+    }
+    ShowText(controlId, *window, text);
+}
+
+void DialogWindow::ShowText(int controlId, wxWindow& window, const std::string& text) {
     // Status texts may carry clsf words in another encoding, one per comma-separated piece.
     const std::string shown =
         controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
-    window->SetLabel(ToWx(shown));
-    // The run clears the line at its start; what must show is the progress that follows.
-    if (m_gate.Running() && controlId == res::kStatusLine && !text.empty())
-        RepaintDuringRun();
+    window.SetLabel(ToWx(shown));
+}
+
+void DialogWindow::ShowPendingStatus() {
+    if (!m_statusPending)
+        return;
+    m_statusPending = false;
+    if (wxWindow* window = Control(res::kStatusLine))
+        ShowText(res::kStatusLine, *window, m_texts[res::kStatusLine]);
 }
 
 std::string DialogWindow::GetControlText(int controlId) const {
@@ -263,6 +280,7 @@ BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
     // that was not there yet: an Enter typed ahead must not answer the overwrite question.
     if (m_gate.Running())
         DiscardQueuedInput();
+    ShowPendingStatus();
     wxMessageDialog box(this, ToWx(DecodeForDisplay(text)), ToWx(kAppName), flags);
     const int result = box.ShowModal();
     if (style != BoxStyle::YesNoQuestion)
@@ -311,6 +329,7 @@ void DialogWindow::OnCreate() {
         return;
     m_lastRepaint = {};
     m_dialog->OnOK();
+    ShowPendingStatus();
     // Nor do they start another run once this one is over, be they the system's or a click
     // already queued as the button's command.
     DiscardQueuedInput();
@@ -330,6 +349,7 @@ void DialogWindow::RepaintDuringRun() {
     if (now - m_lastRepaint < kRepaintInterval)
         return;
     m_lastRepaint = now;
+    ShowPendingStatus();
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
         if (!loop->IsYielding())
             loop->YieldFor(wxEVT_CATEGORY_UI);

@@ -77,6 +77,9 @@ class DialogWindow : public wxDialog, public Host {
     wxWindow* CreateControl(const res::ControlTemplate& control);
     void FitTextToRectangle(wxWindow* window, const wxString& text, int width);
     void RepaintDuringRun();
+    void ShowText(int controlId, wxWindow& window, const std::string& text);
+    // Puts the latest progress text of the run on the status line, if it is not there yet.
+    void ShowPendingStatus();
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnHelp();
@@ -89,6 +92,7 @@ class DialogWindow : public wxDialog, public Host {
     std::map<int, wxWindow*> m_byId;
     // The texts as the core set them; the windows show them decoded.
     std::map<int, std::string> m_texts;
+    bool m_statusPending = false;  // the status line's text is not on its label yet
 
     RunGate m_gate;
     std::chrono::steady_clock::time_point m_lastRepaint{};

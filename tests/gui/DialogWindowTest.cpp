@@ -675,6 +675,8 @@ TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
     std::string progressShown;
     AfterRepaint([&] {
         ++repaints;
+        // Every repaint shows the latest progress, though not every progress text was shown.
+        EXPECT_EQ(Shown(res::kStatusLine), Window().GetControlText(res::kStatusLine));
         if (repaints > 1)
             return;
         progressShown = Shown(res::kStatusLine);
