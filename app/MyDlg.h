@@ -88,6 +88,11 @@ class MyDlg : public Dialog {
     std::vector<std::string_view> m_unusedWords;
     // The same words for finding one in constant time; m_unusedWords keeps their order.
     std::unordered_set<std::string_view> m_unusedIndex;
+    // The clsf text in pieces of this size goes to the threads that read ahead of the run;
+    // m_scanThreads of them, or as many as the cores allow when negative.
+    std::size_t m_scanPieceBytes = std::size_t{256} << 10;
+    int m_scanThreads = -1;
+    int ScanThreads() const;
     Step ReportRunError(const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 

@@ -56,14 +56,21 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
             msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
             msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
     }
-    m_cursor = static_cast<int>(m_stmtWords[kStmtGoto].size());
-    for (int axis = kX; axis <= kZ; ++axis) {
-        if (ReadNumber(ctx.lineText, true)) {
-            return ReportRunError(
-                msg::Format(msg::kFieldsNumber, line, gotoWord, Stmt(kStmtComma), 2, 3),
-                msg::Format(msg::kNumberStatus, line, gotoWord));
+    if (ctx.scanned != nullptr && ctx.scanned->coordinatesRead) {
+        // Read ahead, as the reading below reads them.
+        m_target = ctx.scanned->target;
+        m_value = m_target[kZ];
+        m_cursor = ctx.scanned->cursor;
+    } else {
+        m_cursor = static_cast<int>(m_stmtWords[kStmtGoto].size());
+        for (int axis = kX; axis <= kZ; ++axis) {
+            if (ReadNumber(ctx.lineText, true)) {
+                return ReportRunError(
+                    msg::Format(msg::kFieldsNumber, line, gotoWord, Stmt(kStmtComma), 2, 3),
+                    msg::Format(msg::kNumberStatus, line, gotoWord));
+            }
+            m_target[axis] = m_value;
         }
-        m_target[axis] = m_value;
     }
 
     Vec3 delta;

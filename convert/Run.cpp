@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <thread>
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
@@ -12,6 +13,10 @@ namespace pellowrin {
 namespace {
 
 constexpr int kProgressInterval = 123;
+
+// Reading threads beside the run: the run itself needs about as long per line as one of them,
+// so a few keep it busy; more would only take cores from other conversions.
+constexpr int kMostScanThreads = 3;
 
 }  // namespace
 
@@ -62,13 +67,32 @@ Step MyDlg::ConvertLines(RunContext& ctx) {
     if (ctx.clsfText.empty())
         return Step::Continue;
     const std::string_view text = ctx.clsfText;
-    while (ctx.lineStart < text.size()) {
-        const std::size_t lineEnd = std::min(text.find('\n', ctx.lineStart), text.size());
-        ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
-        ++ctx.lineNo;
-        ctx.lineStart = lineEnd + 1;
-        if (ProcessLine(ctx) == Step::Stop)
-            return Step::Stop;
+    // Threads find the lines, their words and their coordinates ahead of the run, which takes
+    // them in order; a stop ends the threads with the scan.
+    LineScan scan(text, m_skipWords, m_stmtWords, kStmtComma, kStmtGoto, m_scanPieceBytes,
+                  ScanThreads());
+    LineScan::Piece piece;
+    while (scan.Next(piece)) {
+        if (piece.scanned) {
+            for (const ScannedLine& scanned : piece.lines) {
+                ctx.lineText = text.substr(ctx.lineStart, scanned.end - ctx.lineStart);
+                ++ctx.lineNo;
+                ctx.lineStart = scanned.end + 1;
+                ctx.scanned = &scanned;
+                if (ProcessLine(ctx) == Step::Stop)
+                    return Step::Stop;
+            }
+            ctx.scanned = nullptr;
+            continue;
+        }
+        while (ctx.lineStart < piece.end) {
+            const std::size_t lineEnd = std::min(text.find('\n', ctx.lineStart), text.size());
+            ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
+            ++ctx.lineNo;
+            ctx.lineStart = lineEnd + 1;
+            if (ProcessLine(ctx) == Step::Stop)
+                return Step::Stop;
+        }
     }
     if (ctx.compDNumber != -1) {
         const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
@@ -91,7 +115,9 @@ RunOutcome MyDlg::ReportOutOfMemory(const RunContext& ctx) {
 
 Step MyDlg::ProcessLine(RunContext& ctx) {
     const std::string_view line = ctx.lineText;
-    if (!ctx.lineWords.Ignored(line)) {
+    const bool ignored = ctx.scanned != nullptr ? ctx.scanned->statement == ScannedLine::kIgnored
+                                                : ctx.lineWords.Ignored(line);
+    if (!ignored) {
         if (Dispatch(ctx) == Step::Stop)
             return Step::Stop;
         if (ctx.noStatement) {
@@ -127,13 +153,21 @@ Step MyDlg::Dispatch(RunContext& ctx) {
         &MyDlg::HandleLineStart,
     };
     // No two statement words can stand at the start of one line, so the first match is the one.
-    ctx.wordIndex = ctx.lineWords.Statement(ctx.lineText);
+    ctx.wordIndex =
+        ctx.scanned != nullptr ? ctx.scanned->statement : ctx.lineWords.Statement(ctx.lineText);
     if (ctx.wordIndex < 0 || ctx.wordIndex >= static_cast<int>(kHandlers.size()))
         return Step::Continue;
     const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
     if (handler != nullptr)
         return (this->*handler)(ctx);
     return Step::Continue;
+}
+
+int MyDlg::ScanThreads() const {
+    if (m_scanThreads >= 0)
+        return m_scanThreads;
+    const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, kMostScanThreads);
 }
 
 Step MyDlg::HandleLineStart(RunContext& ctx) {

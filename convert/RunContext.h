@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/LineNumber.h"
+#include "convert/LineScan.h"
 #include "convert/LineWords.h"
 
 namespace pellowrin {
@@ -25,6 +26,9 @@ struct RunContext {
     std::size_t lineStart = 0;
     std::string_view lineText;  // the current line of clsfText, without its line feed
     LineWords lineWords;        // the ignored and statement words by their first byte
+    // What the reading threads found out about the current line; null when the run reads the
+    // line itself.
+    const ScannedLine* scanned = nullptr;
     LineNumber lineNo = 0;
     int wordIndex = 0;
     bool noStatement = true;

@@ -23,11 +23,16 @@ bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// chunkBytes also makes the pieces that are read ahead small, so that lines, and lines longer
+// than a piece, straddle their boundaries everywhere.
 void ExpectSameRun(std::string_view clsf, bool showMaxLines, const std::vector<bool>& answers,
                    std::size_t chunkBytes = 0) {
     ConvertOptions options;
     options.showMaxLines = showMaxLines;
     options.chunkBytes = chunkBytes;
+    options.scanPieceBytes = chunkBytes == 0 ? 0 : chunkBytes / 37;
+    // Reading ahead even on a machine of one core.
+    options.scanThreads = 2;
     for (const bool yes : answers)
         options.answers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
     const Conversion fast = Convert(clsf, options);
@@ -62,6 +67,28 @@ TEST(ExactnessTest, GeneratedProgramsWithFaultsStopAsTheStraightforwardFormDoes)
             const std::string clsf = gen::GenerateClsf(20000, 5, fault, line);
             ExpectSameRun(clsf, false, {}, 1024);
         }
+    }
+}
+
+TEST(ExactnessTest, LinesReadAheadAreTheLinesOfTheText) {
+    const std::string program = gen::GenerateClsf(3000, 7);
+    // Empty lines, a line far longer than a piece, and no line feed at the end.
+    std::string awkward;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < program.size(); ++lines) {
+        const std::size_t end = program.find('\n', start) + 1;
+        awkward.append(program, start, end - start);
+        if (lines % 97 == 0)
+            awkward += "\n\n";
+        if (lines == 1500)
+            awkward += "PPRINT/" + std::string(5000, 'x') + "\n";
+        start = end;
+    }
+    const std::string noFinalLineFeed = program.substr(0, program.size() - 1);
+    for (const std::string_view clsf :
+         {std::string_view(awkward), std::string_view(noFinalLineFeed)}) {
+        ExpectSameRun(clsf, false, {}, 4096);
+        ExpectSameRun(clsf, false, {}, 37);
     }
 }
 

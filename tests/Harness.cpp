@@ -131,6 +131,9 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
     files.pieceSizes.clear();
     if (options.chunkBytes != 0)
         dialog.m_ncChunkBytes = options.chunkBytes;
+    if (options.scanPieceBytes != 0)
+        dialog.m_scanPieceBytes = options.scanPieceBytes;
+    dialog.m_scanThreads = options.scanThreads;
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
     for (BoxAnswer answer : options.answers)
         host.QueueAnswer(answer);

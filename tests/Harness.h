@@ -40,6 +40,8 @@ struct ConvertOptions {
     bool showMaxLines = false;
     std::vector<BoxAnswer> answers;  // for Yes/No questions, in order
     std::size_t chunkBytes = 0;      // pieces of NC text handed to the file; 0: the program's own
+    std::size_t scanPieceBytes = 0;  // pieces of clsf text read ahead; 0: the program's own
+    int scanThreads = -1;            // threads reading ahead; -1: the program's own choice
 };
 
 // What a user sees after one press of the create button.

@@ -21,6 +21,8 @@ pellowrin::MyDlg& Dialog() {
 Run Convert(std::string_view clsf, bool showMaxLines, const std::vector<bool>& answers) {
     pellowrin::test::ConvertOptions options;
     options.showMaxLines = showMaxLines;
+    // Every line read where the run reaches it.
+    options.scanThreads = 0;
     for (const bool yes : answers)
         options.answers.push_back(yes ? pellowrin::BoxAnswer::Yes : pellowrin::BoxAnswer::No);
     const pellowrin::test::Conversion conversion = pellowrin::test::Convert(clsf, options);

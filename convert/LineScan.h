@@ -1,0 +1,94 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/Vec3.h"
+#include "convert/LineWords.h"
+
+namespace pellowrin {
+
+// What a line's text alone decides, found by reading threads ahead of the run: where the line
+// ends, which word it begins with and, for a GOTO/, its three coordinates. The run still takes
+// every decision in line order, with the same operations; it only skips finding these again.
+struct ScannedLine {
+    static constexpr int kIgnored = -2;
+    std::size_t end = 0;           // offset of the line's end (its line feed) in the clsf text
+    int statement = -1;            // index of its statement word, -1 for none, kIgnored
+    bool coordinatesRead = false;  // a GOTO/ whose three fields all read as numbers
+    std::int64_t cursor = 0;       // where the third field left the cursor
+    Vec3 target;
+};
+
+// The words and the separator a line is read with. The reading threads keep their own copy, away
+// from the memory that the run writes line by line.
+struct LineScanWords {
+    std::vector<std::string> skipWords;
+    std::vector<std::string> stmtWords;
+    LineWords lineWords;
+    std::string separator;
+    int gotoIndex = 0;
+};
+
+// The clsf text in consecutive pieces that end at line ends, handed to the run in order. With
+// reading threads, a piece comes with its lines scanned; without them (or when a thread could
+// not get memory for a piece), the run reads that piece's lines itself.
+class LineScan {
+  public:
+    struct Piece {
+        std::size_t begin = 0;  // first byte, the start of a line
+        std::size_t end = 0;    // one past the last byte: a line start or the text's end
+        bool scanned = false;
+        std::span<const ScannedLine> lines;
+    };
+
+    // threads: how many reading threads; 0 or a text of one piece reads nothing ahead.
+    LineScan(std::string_view text, const std::vector<std::string>& skipWords,
+             const std::vector<std::string>& stmtWords, int separatorIndex, int gotoIndex,
+             std::size_t pieceBytes, int threads);
+    ~LineScan();
+    LineScan(const LineScan&) = delete;
+    LineScan& operator=(const LineScan&) = delete;
+
+    // The next piece, waiting for its scan; false after the last one.
+    bool Next(Piece& piece);
+
+    // The scan of one line, as the reading threads make it.
+    static void ScanLine(std::string_view line, const LineScanWords& words, ScannedLine& scanned);
+
+  private:
+    struct Slot {
+        std::int64_t piece = -1;  // the piece whose scan the slot holds, once done
+        bool scanned = false;
+        std::vector<ScannedLine> lines;
+    };
+
+    std::size_t PieceStart(std::int64_t piece) const;
+    void StopWorkers();
+    void Work(int worker);
+    void Scan(std::int64_t piece, Slot& slot) const;
+
+    std::string_view m_text;
+    std::unique_ptr<LineScanWords> m_words;
+    std::size_t m_pieceBytes;
+    std::int64_t m_pieceCount;
+    std::int64_t m_next = 0;  // the piece that Next hands out
+    int m_threads = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_done;   // a slot was filled
+    std::condition_variable m_freed;  // the run moved on to a later piece, or stops
+    std::int64_t m_taken = 0;         // pieces handed out so far; their slots may be refilled
+    bool m_stop = false;
+    std::vector<Slot> m_slots;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace pellowrin
