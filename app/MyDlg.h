@@ -10,6 +10,7 @@
 #include "app/ArcStatus.h"
 #include "app/LineNumber.h"
 #include "app/Vec3.h"
+#include "ncout/BlockText.h"
 #include "platform/Dialog.h"
 #include "resources/Resource.h"
 
@@ -136,16 +137,20 @@ class MyDlg : public Dialog {
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
     // The same word appended to out.
     void FormatWord(std::string& out, const std::string& letter, bool dropZero, double value) const;
+    void FormatWord(BlockText& out, const BlockWord& letter, bool dropZero, double value) const;
+    // The NC words as blocks copy them, made at the start of a run.
+    std::vector<BlockWord> m_blockWords;
+    void PrepareBlockWords();
     // The plane word in force (G17, G18, G19), or -1 before the first one of the run.
     int ModalPlane() const;
     // Appends a motion word and makes it the modal one; the first of a run brings G91.
-    void EmitMotionWord(int word);
-    void EmitPlaneWord(int plane);
+    void EmitMotionWord(BlockText& out, int word);
+    void EmitPlaneWord(BlockText& out, int plane);
     // G40, G41 or G42, with G17 in front while no plane word has been written.
-    void EmitCompensationWord(int word);
+    void EmitCompensationWord(BlockText& out, int word);
     // The X, Y and Z words of an increment, zero ones left out when dropZero.
-    void EmitAxisWords(const Vec3& delta, bool dropZero);
-    void EmitFeedWord(int feed);
+    void EmitAxisWords(BlockText& out, const Vec3& delta, bool dropZero);
+    void EmitFeedWord(BlockText& out, int feed);
     // One block of a GOTO/, its words chosen by the modal rules.
     void EmitMotionBlock(const NcBlock& block);
     // A whole G01 block with its F word, for the moves that arcs turn into; accounted as cutting.

@@ -11,9 +11,7 @@ namespace pellowrin {
 
 namespace {
 
-// The longest fixed text of a finite double: sign, 309 integer digits, point, decimals.
-constexpr int kMaxDecimals = 100;
-constexpr std::size_t kFixedBufferSize = 1 + 309 + 1 + kMaxDecimals + 1;
+constexpr std::size_t kFixedBufferSize = kMaxFixedText;
 
 constexpr int kMostScaledDecimals = 15;
 // Above this many units a double's product no longer tells a half from its neighbours.
@@ -28,12 +26,13 @@ bool ScaledUnits(double magnitude, int decimals, std::uint64_t& units) {
     const double scaled = magnitude * kExactPow10[static_cast<std::size_t>(decimals)];
     if (!(scaled < kMostUnits))
         return false;  // too large, infinite or not a number
-    // Truncation is the floor of a non-negative value, and exact at this size.
-    const auto whole = static_cast<std::uint64_t>(scaled);
+    // Truncation is the floor of a non-negative value, and exact at this size; the signed
+    // conversions are single instructions, the unsigned ones are not.
+    const auto whole = static_cast<std::int64_t>(scaled);
     const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52)
         return false;
-    units = whole + (fraction > 0.5 ? 1 : 0);
+    units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     return true;
 }
 
@@ -93,16 +92,47 @@ constexpr std::array<TrimmedThousandth, 1000> kTrimmedThousandths = [] {
     return table;
 }();
 
-// Appends the trimmed text of units thousandths: the integer digits, then the table's decimals.
-void AppendTrimmedThousandths(std::string& out, bool negative, std::uint64_t units) {
-    char buffer[32];
-    char* const integerEnd = buffer + 20;
-    char* first = DigitsBackwards(integerEnd, units / 1000);
-    if (negative)
-        *--first = '-';
+// The digits of the whole numbers below 1000, for the integer part of an increment.
+struct SmallInteger {
+    char text[4];
+    std::uint8_t length;
+};
+
+constexpr std::array<SmallInteger, 1000> kSmallIntegers = [] {
+    std::array<SmallInteger, 1000> table{};
+    for (int n = 0; n < 1000; ++n) {
+        SmallInteger& entry = table[static_cast<std::size_t>(n)];
+        int length = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+        entry.length = static_cast<std::uint8_t>(length);
+        for (int i = length - 1, rest = n; i >= 0; --i, rest /= 10)
+            entry.text[i] = static_cast<char>('0' + rest % 10);
+    }
+    return table;
+}();
+
+// The trimmed text of units thousandths written to out: the integer digits, then the table's
+// decimals; returns its length. Both parts are copied four bytes at a time: out has room for
+// that many behind the text.
+std::size_t WriteTrimmedThousandths(char* out, bool negative, std::uint64_t units) {
+    char* at = out;
+    *at = '-';
+    at += negative;
+    const std::uint64_t whole = units / 1000;
+    if (whole < kSmallIntegers.size()) {
+        const SmallInteger& digits = kSmallIntegers[whole];
+        std::memcpy(at, digits.text, sizeof digits.text);
+        at += digits.length;
+    } else {
+        char digits[24];
+        char* const digitsEnd = digits + sizeof digits;
+        const char* const first = DigitsBackwards(digitsEnd, whole);
+        const auto length = static_cast<std::size_t>(digitsEnd - first);
+        std::memcpy(at, first, length);
+        at += length;
+    }
     const TrimmedThousandth& fraction = kTrimmedThousandths[units % 1000];
-    std::memcpy(integerEnd, fraction.text, sizeof fraction.text);
-    out.append(first, static_cast<std::size_t>(integerEnd + fraction.length - first));
+    std::memcpy(at, fraction.text, sizeof fraction.text);
+    return static_cast<std::size_t>(at - out) + fraction.length;
 }
 
 }  // namespace
@@ -127,8 +157,9 @@ double RoundToDecimals(double value, int decimals) {
         // Both operands are exact, so the one rounding of the division is the one that reading
         // the printed digits back makes. Written without branches: the signs of a program's
         // increments come in no order a predictor could learn.
-        const double rounded = std::copysign(static_cast<double>(units), value) /
-                               kExactPow10[static_cast<std::size_t>(decimals)];
+        const double rounded =
+            std::copysign(static_cast<double>(static_cast<std::int64_t>(units)), value) /
+            kExactPow10[static_cast<std::size_t>(decimals)];
         return units == 0 ? 0.0 : rounded;
     }
     const std::string text = FormatFixed(value, decimals);
@@ -139,29 +170,36 @@ double RoundToDecimals(double value, int decimals) {
 }
 
 void AppendTrimmedFixed(std::string& out, double value, int decimals) {
+    char text[kMaxFixedText];
+    out.append(text, WriteTrimmedFixed(text, value, decimals));
+}
+
+std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
     std::uint64_t units = 0;
     if (!ScaledUnits(std::fabs(value), decimals, units)) {
-        const std::size_t start = out.size();
-        AppendFixed(out, value, decimals);
-        if (out.find('.', start) != std::string::npos) {
-            while (out.back() == '0')
-                out.pop_back();
+        assert(decimals >= 0 && decimals <= kMaxDecimals);
+        const auto result =
+            std::to_chars(out, out + kMaxFixedText, value, std::chars_format::fixed, decimals);
+        auto length = static_cast<std::size_t>(result.ptr - out);
+        if (std::memchr(out, '.', length) != nullptr) {
+            while (out[length - 1] == '0')
+                --length;
         }
-        return;
+        return length;
     }
     // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
     const bool negative = std::signbit(value);
-    if (decimals == 3) {
-        AppendTrimmedThousandths(out, negative, units);
-        return;
-    }
+    if (decimals == 3)
+        return WriteTrimmedThousandths(out, negative, units);
     // Sign, at most 16 integer digits below 2^50 units, point, at most 15 decimals.
     char buffer[40];
     char* const end = buffer + sizeof buffer;
     char* first = TrimmedDigits(end, units, decimals);
     if (negative)
         *--first = '-';
-    out.append(first, static_cast<std::size_t>(end - first));
+    const auto length = static_cast<std::size_t>(end - first);
+    std::memcpy(out, first, length);
+    return length;
 }
 
 std::optional<double> ParseDecimalField(std::string_view field) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -19,9 +20,16 @@ std::string FormatFixed(double value, int decimals);
 // positive zero for every value that rounds to zero.
 double RoundToDecimals(double value, int decimals);
 
+// The most decimals a fixed text is written with, and the longest such text of a finite double:
+// sign, 309 integer digits, point, decimals.
+inline constexpr int kMaxDecimals = 100;
+inline constexpr std::size_t kMaxFixedText = 1 + 309 + 1 + kMaxDecimals + 1;
+
 // Appends the "%.Nf" text of value without the zeros at the end of its decimals (the point
 // stays: 10 gives "10."); with no decimals there is no point and nothing is removed.
 void AppendTrimmedFixed(std::string& out, double value, int decimals);
+// The same text written to out, which has room for kMaxFixedText bytes; returns its length.
+std::size_t WriteTrimmedFixed(char* out, double value, int decimals);
 
 // The value of a field that holds only an optional leading sign, digits and at most one ".",
 // as atof converts it (a field without digits gives 0). nullopt when the value is not finite.

@@ -16,6 +16,7 @@ void MyDlg::ResetStatistics() {
     m_time = m_rapidDist = m_cutDist = 0.0;
     m_radius = m_maxRDiff = m_maxOffPlane = m_maxCenterMove = 0.0;
     m_arcCount = m_lineConvCount = m_offPlaneCount = 0;
+    PrepareBlockWords();
     m_lastMotion = -1;
     m_lastPlane = -1;
     m_lastFeed = 0;

@@ -38,6 +38,13 @@ void AppendTrimmedFixed(std::string& out, double value, int decimals) {
     out += text;
 }
 
+std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
+    std::string text;
+    AppendTrimmedFixed(text, value, decimals);
+    text.copy(out, text.size());
+    return text.size();
+}
+
 std::optional<double> ParseDecimalField(std::string_view field) {
     if (!field.empty() && field.front() == '+')
         field.remove_prefix(1);
