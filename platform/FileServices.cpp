@@ -20,9 +20,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <vector>
 #endif
 
@@ -347,13 +352,93 @@ class PosixPendingFile : public PendingFile {
     }
 
     ~PosixPendingFile() override {
+        // What was not written yet is of no use any more.
+        {
+            const std::lock_guard lock(m_queueMutex);
+            m_stopWriter = true;
+            m_queue.clear();
+        }
+        m_queueChanged.notify_all();
+        if (m_writer.joinable())
+            m_writer.join();
         DropName();
         if (m_fd >= 0)
             ::close(m_fd);
     }
 
+    // The pieces get their CR LF and go to the disk in a thread of their own, in order, while
+    // the run makes the next one; without that thread they are written here.
     void Append(std::string_view text) override {
-        if (m_fd < 0 || m_writeError != 0)
+        if (m_fd < 0)
+            return;
+        if (!m_writer.joinable() && !m_writerFailed) {
+            try {
+                m_writer = std::thread(&PosixPendingFile::WriteQueued, this);
+            } catch (const std::system_error&) {
+                m_writerFailed = true;
+            }
+        }
+        if (!m_writer.joinable()) {
+            WritePiece(text);
+            return;
+        }
+        std::string piece;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return m_queue.size() < kMostQueued; });
+            if (!m_spare.empty()) {
+                piece = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        piece.assign(text);
+        {
+            const std::lock_guard lock(m_queueMutex);
+            m_queue.push_back(std::move(piece));
+        }
+        m_queueChanged.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t kMostQueued = 2;
+
+    void WriteQueued() {
+        for (;;) {
+            std::string piece;
+            {
+                std::unique_lock lock(m_queueMutex);
+                m_queueChanged.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
+                if (m_stopWriter)
+                    return;
+                piece = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_writing = true;
+            }
+            try {
+                WritePiece(piece);
+            } catch (const std::bad_alloc&) {
+                if (m_writeError == 0)
+                    m_writeError = ENOMEM;
+            }
+            {
+                const std::lock_guard lock(m_queueMutex);
+                m_writing = false;
+                piece.clear();
+                if (m_spare.size() < kMostQueued)
+                    m_spare.push_back(std::move(piece));
+            }
+            m_queueChanged.notify_all();
+        }
+    }
+
+    // Waits until every piece handed over is written, or has failed.
+    void WaitForWrites() {
+        std::unique_lock lock(m_queueMutex);
+        m_queueChanged.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+    }
+
+    void WritePiece(std::string_view text) {
+        if (m_writeError != 0)
             return;
         m_buffer.clear();
         AppendCrLf(m_buffer, text);
@@ -367,7 +452,9 @@ class PosixPendingFile : public PendingFile {
         m_written += static_cast<off_t>(m_buffer.size());
     }
 
+  public:
     FileStatus Place(bool replace, bool& appeared) override {
+        WaitForWrites();
         appeared = false;
         std::string target;
         int error = 0;
@@ -503,6 +590,16 @@ class PosixPendingFile : public PendingFile {
     int m_nameHandle = -1;
     std::string m_buffer;  // one piece with its CR LF
     off_t m_written = 0;
+
+    // The pieces on their way to the writing thread; it alone writes the file while it runs.
+    std::thread m_writer;
+    bool m_writerFailed = false;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::deque<std::string> m_queue;
+    std::vector<std::string> m_spare;  // emptied pieces, their memory kept for the next ones
+    bool m_writing = false;
+    bool m_stopWriter = false;
 };
 
 class PosixFileServices : public FileServices {
