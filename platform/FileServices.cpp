@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +256,42 @@ int CreateTemporaryFile(const std::string& prefix, std::string& path, int& error
 }
 
 // The bytes of an open regular file, its CR LF pairs made LF.
+// A large file's memory is faulted in by several threads at once before the text is written:
+// one thread alone spends longer on the faults of a few hundred megabytes than on reading them.
+// Only the kernel touches the memory here; where it cannot, the faults come with the writing.
+void PopulateInParallel(char* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kWorthThreads = std::size_t{32} << 20;
+    constexpr unsigned kMostThreads = 4;
+    if (size < kWorthThreads)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    const std::uintptr_t slice = ((end - begin) / threads + page - 1) / page * page;
+    const auto populate = [](std::uintptr_t from, std::uintptr_t to) {
+        if (from < to)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned i = 1; i < threads; ++i) {
+            const std::uintptr_t from = std::min(end, begin + i * slice);
+            helpers.emplace_back(populate, from, std::min(end, from + slice));
+        }
+    } catch (const std::system_error&) {
+        // Fewer helpers: their slices fault in with the writing.
+    }
+    populate(begin, std::min(end, begin + slice));
+    for (std::thread& helper : helpers)
+        helper.join();
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, std::string& text) {
     std::string bytes;
     // The file goes straight into the text, in one copy; whatever it grew by since its size was
@@ -262,6 +299,8 @@ FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, 
     std::size_t got = 0;
     bool atEnd = false;
     if (st.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        PopulateInParallel(bytes.data(), bytes.capacity());
         bytes.resize(static_cast<std::size_t>(st.st_size));
         while (got < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
