@@ -27,6 +27,7 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -276,12 +277,14 @@ void PopulateInParallel(char* data, std::size_t size) {
     };
     std::vector<std::thread> helpers;
     try {
+        // Reserved first: a joinable thread is never left in a vector that failed to grow.
+        helpers.reserve(threads - 1);
         for (unsigned i = 1; i < threads; ++i) {
             const std::uintptr_t from = std::min(end, begin + i * slice);
             helpers.emplace_back(populate, from, std::min(end, from + slice));
         }
-    } catch (const std::system_error&) {
-        // Fewer helpers: their slices fault in with the writing.
+    } catch (const std::exception&) {
+        // Fewer helpers, or none: their slices fault in with the writing.
     }
     populate(begin, std::min(end, begin + slice));
     for (std::thread& helper : helpers)
