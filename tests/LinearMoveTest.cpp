@@ -60,6 +60,9 @@ TEST(LinearMoveTest, BlocksFollowTheModalRules) {
         Blocks blocks;
     } cases[] = {
         {"first rapid move keeps zero words", "RAPID\nGOTO/10.0,20.0,0.0\n", {"G00G91X10.Y20.Z0."}},
+        {"a zero word of the first rapid move has no sign",
+         "RAPID\nGOTO/-0.0004,20.0,-0.0001\n",
+         {"G00G91X0.Y20.Z0."}},
         {"rapid after rapid",
          "RAPID\nGOTO/10.0,20.0,0.0\nRAPID\nGOTO/10.0,20.0,-50.0\n",
          {"G00G91X10.Y20.Z0.", "Z-50."}},
