@@ -151,17 +151,11 @@ std::string FormatFixed(double value, int decimals) {
     return text;
 }
 
-double RoundToDecimals(double value, int decimals) {
-    std::uint64_t units = 0;
-    if (ScaledUnits(std::fabs(value), decimals, units)) {
-        // Both operands are exact, so the one rounding of the division is the one that reading
-        // the printed digits back makes. Written without branches: the signs of a program's
-        // increments come in no order a predictor could learn.
-        const double rounded =
-            std::copysign(static_cast<double>(static_cast<std::int64_t>(units)), value) /
-            kExactPow10[static_cast<std::size_t>(decimals)];
-        return units == 0 ? 0.0 : rounded;
-    }
+namespace {
+
+// The rare ways, out of line so that the common one stays small enough to be inlined where it
+// is called.
+[[gnu::noinline]] double RoundByPrinting(double value, int decimals) {
     const std::string text = FormatFixed(value, decimals);
     double rounded = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), rounded);
@@ -169,28 +163,20 @@ double RoundToDecimals(double value, int decimals) {
     return rounded == 0.0 ? 0.0 : rounded;
 }
 
-void AppendTrimmedFixed(std::string& out, double value, int decimals) {
-    char text[kMaxFixedText];
-    out.append(text, WriteTrimmedFixed(text, value, decimals));
+[[gnu::noinline]] std::size_t WriteTrimmedByPrinting(char* out, double value, int decimals) {
+    assert(decimals >= 0 && decimals <= kMaxDecimals);
+    const auto result =
+        std::to_chars(out, out + kMaxFixedText, value, std::chars_format::fixed, decimals);
+    auto length = static_cast<std::size_t>(result.ptr - out);
+    if (std::memchr(out, '.', length) != nullptr) {
+        while (out[length - 1] == '0')
+            --length;
+    }
+    return length;
 }
 
-std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
-    std::uint64_t units = 0;
-    if (!ScaledUnits(std::fabs(value), decimals, units)) {
-        assert(decimals >= 0 && decimals <= kMaxDecimals);
-        const auto result =
-            std::to_chars(out, out + kMaxFixedText, value, std::chars_format::fixed, decimals);
-        auto length = static_cast<std::size_t>(result.ptr - out);
-        if (std::memchr(out, '.', length) != nullptr) {
-            while (out[length - 1] == '0')
-                --length;
-        }
-        return length;
-    }
-    // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
-    const bool negative = std::signbit(value);
-    if (decimals == 3)
-        return WriteTrimmedThousandths(out, negative, units);
+[[gnu::noinline]] std::size_t WriteTrimmedDigits(char* out, bool negative, std::uint64_t units,
+                                                 int decimals) {
     // Sign, at most 16 integer digits below 2^50 units, point, at most 15 decimals.
     char buffer[40];
     char* const end = buffer + sizeof buffer;
@@ -200,6 +186,37 @@ std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
     const auto length = static_cast<std::size_t>(end - first);
     std::memcpy(out, first, length);
     return length;
+}
+
+}  // namespace
+
+double RoundToDecimals(double value, int decimals) {
+    std::uint64_t units = 0;
+    if (!ScaledUnits(std::fabs(value), decimals, units))
+        return RoundByPrinting(value, decimals);
+    // Both operands are exact, so the one rounding of the division is the one that reading the
+    // printed digits back makes. Written without branches: the signs of a program's increments
+    // come in no order a predictor could learn.
+    const double rounded =
+        std::copysign(static_cast<double>(static_cast<std::int64_t>(units)), value) /
+        kExactPow10[static_cast<std::size_t>(decimals)];
+    return units == 0 ? 0.0 : rounded;
+}
+
+void AppendTrimmedFixed(std::string& out, double value, int decimals) {
+    char text[kMaxFixedText];
+    out.append(text, WriteTrimmedFixed(text, value, decimals));
+}
+
+std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
+    std::uint64_t units = 0;
+    if (!ScaledUnits(std::fabs(value), decimals, units))
+        return WriteTrimmedByPrinting(out, value, decimals);
+    // "%.Nf" keeps the sign of a negative value that rounds to zero, and of negative zero.
+    const bool negative = std::signbit(value);
+    if (decimals == 3)
+        return WriteTrimmedThousandths(out, negative, units);
+    return WriteTrimmedDigits(out, negative, units, decimals);
 }
 
 std::optional<double> ParseDecimalField(std::string_view field) {
