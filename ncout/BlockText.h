@@ -20,7 +20,7 @@ struct BlockWord {
 
     BlockWord() = default;
     explicit BlockWord(std::string_view word) : text(word) {
-        if (Short())
+        if (Short() && !word.empty())
             std::memcpy(padded, word.data(), word.size());
     }
 };
@@ -44,6 +44,9 @@ class BlockText {
     }
 
     void Add(std::string_view text) {
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (text.empty())
+            return;
         if (text.size() > kSize - m_used) {
             Spill();
             if (text.size() > kSize) {
