@@ -38,6 +38,17 @@ class RunGate {
         return true;
     }
 
+    // A run's progress texts come thousands of times a second, and only the one that is
+    // painted is ever seen: during a run the status line's text is held here until the next
+    // repaint, message box or the run's end takes it. True when the text is held.
+    bool HoldStatus(const std::string& text) {
+        if (!m_running || text.empty())
+            return false;
+        m_statusHeld = true;
+        return true;
+    }
+    bool TakeHeldStatus() { return std::exchange(m_statusHeld, false); }
+
     // What was kept during the run, each handed out once.
     std::optional<std::string> TakeDrop() { return std::exchange(m_droppedDuringRun, {}); }
     bool TakeExit() { return std::exchange(m_exitRequested, false); }
@@ -46,6 +57,7 @@ class RunGate {
     bool m_running = false;
     int m_runsStarted = 0;
     bool m_exitRequested = false;
+    bool m_statusHeld = false;
     std::optional<std::string> m_droppedDuringRun;
 };
 

@@ -252,13 +252,25 @@ void DialogWindow::SetControlText(int controlId, const std::string& text) {
     m_texts[controlId] = text;
     if (!m_hwnd)
         return;
+    // The run clears the line at its start; what must show is the progress that follows, and
+    // only the text that is painted goes to the control.
+    if (controlId == res::kStatusLine && m_gate.HoldStatus(text)) {
+        RepaintDuringRun();
+        return;
+    }
+    ShowText(controlId, text);
+}
+
+void DialogWindow::ShowText(int controlId, const std::string& text) {
     // Status texts may carry clsf words in another encoding, one per comma-separated piece.
     const std::string shown =
         controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
     SetDlgItemTextW(m_hwnd, controlId, Widen(shown).c_str());
-    // The run clears the line at its start; what must show is the progress that follows.
-    if (m_gate.Running() && controlId == res::kStatusLine && !text.empty())
-        RepaintDuringRun();
+}
+
+void DialogWindow::ShowPendingStatus() {
+    if (m_gate.TakeHeldStatus() && m_hwnd)
+        ShowText(res::kStatusLine, m_texts[res::kStatusLine]);
 }
 
 std::string DialogWindow::GetControlText(int controlId) const {
@@ -292,6 +304,7 @@ BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
     }
     // Keys and clicks made while the program was busy were meant for what the user saw then.
     DiscardQueuedInput();
+    ShowPendingStatus();
     const int result = MessageBoxW(m_hwnd, Widen(DecodeForDisplay(text)).c_str(), kAppName, flags);
     if (style != BoxStyle::YesNoQuestion)
         return BoxAnswer::Ok;
@@ -349,6 +362,7 @@ void DialogWindow::OnCreate() {
         return;
     m_lastRepaint = {};
     m_dialog->OnOK();
+    ShowPendingStatus();
     m_gate.End();
     // A click on the create button made during the run must not start the next one.
     DiscardQueuedInput();
@@ -362,6 +376,7 @@ void DialogWindow::RepaintDuringRun() {
     if (now - m_lastRepaint < kRepaintInterval)
         return;
     m_lastRepaint = now;
+    ShowPendingStatus();
     MSG message;
     for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
         DispatchMessageW(&message);

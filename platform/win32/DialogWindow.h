@@ -84,6 +84,9 @@ class DialogWindow : public Host {
     void OnDropFiles(HDROP drop);
     void OnHelp();
     void RepaintDuringRun();
+    void ShowText(int controlId, const std::string& text);
+    // Puts the run's latest progress text on the status line, if it is held.
+    void ShowPendingStatus();
     void AfterRun();
 
     MyDlg* m_dialog = nullptr;

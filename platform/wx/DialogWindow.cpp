@@ -223,8 +223,7 @@ void DialogWindow::SetControlText(int controlId, const std::string& text) {
     // The run clears the line at its start; what must show is the progress that follows. Its
     // progress texts come thousands of times a second: only the one that is painted goes to
     // the label, the rest would cost a layout each and never be seen.
-    if (m_gate.Running() && controlId == res::kStatusLine && !text.empty()) {
-        m_statusPending = true;
+    if (controlId == res::kStatusLine && m_gate.HoldStatus(text)) {
         RepaintDuringRun();
         return;
     }
@@ -239,9 +238,8 @@ void DialogWindow::ShowText(int controlId, wxWindow& window, const std::string& 
 }
 
 void DialogWindow::ShowPendingStatus() {
-    if (!m_statusPending)
+    if (!m_gate.TakeHeldStatus())
         return;
-    m_statusPending = false;
     if (wxWindow* window = Control(res::kStatusLine))
         ShowText(res::kStatusLine, *window, m_texts[res::kStatusLine]);
 }

@@ -92,7 +92,6 @@ class DialogWindow : public wxDialog, public Host {
     std::map<int, wxWindow*> m_byId;
     // The texts as the core set them; the windows show them decoded.
     std::map<int, std::string> m_texts;
-    bool m_statusPending = false;  // the status line's text is not on its label yet
 
     RunGate m_gate;
     std::chrono::steady_clock::time_point m_lastRepaint{};

@@ -466,6 +466,8 @@ TEST_F(Win32WindowTest, InputDuringARunAnswersNothingUnseen) {
     int repaints = 0;
     std::string progressShown;
     m_hooks.afterProgressRepaint = [&] {
+        // Every repaint shows the latest progress, though not every progress text was shown.
+        EXPECT_EQ(Shown(res::kStatusLine), m_window.GetControlText(res::kStatusLine));
         if (++repaints > 1)
             return;
         progressShown = Shown(res::kStatusLine);
