@@ -137,7 +137,6 @@ void LineScan::Work(int worker) {
 bool LineScan::Next(Piece& piece) {
     if (m_next >= m_pieceCount)
         return false;
-    piece.begin = PieceStart(m_next);
     if (m_threads == 0) {
         // Nothing read ahead: the whole rest in one piece.
         piece.end = m_text.size();

@@ -43,8 +43,7 @@ struct LineScanWords {
 class LineScan {
   public:
     struct Piece {
-        std::size_t begin = 0;  // first byte, the start of a line
-        std::size_t end = 0;    // one past the last byte: a line start or the text's end
+        std::size_t end = 0;  // one past the last byte: a line start or the text's end
         bool scanned = false;
         std::span<const ScannedLine> lines;
     };
@@ -57,13 +56,13 @@ class LineScan {
     LineScan(const LineScan&) = delete;
     LineScan& operator=(const LineScan&) = delete;
 
-    // The next piece, waiting for its scan; false after the last one.
+    // The next piece, which begins where the last one ended, waiting for its scan; false after
+    // the last one.
     bool Next(Piece& piece);
 
+  private:
     // The scan of one line, as the reading threads make it.
     static void ScanLine(std::string_view line, const LineScanWords& words, ScannedLine& scanned);
-
-  private:
     struct Slot {
         std::int64_t piece = -1;  // the piece whose scan the slot holds, once done
         bool scanned = false;

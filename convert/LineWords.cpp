@@ -13,7 +13,8 @@ void LineWords::Build(const std::vector<std::string>& skipWords,
     // An empty word stands at the start of every line, the empty one included.
     const auto add = [this](const std::string& word, std::size_t index, bool skip) {
         for (std::size_t first = 0; first < m_byFirstByte.size(); ++first) {
-            if (word.empty() || (first < kEmptyLine && static_cast<unsigned char>(word[0]) == first))
+            if (word.empty() ||
+                (first < kEmptyLine && static_cast<unsigned char>(word[0]) == first))
                 (skip ? m_byFirstByte[first].skip : m_byFirstByte[first].stmt).push_back(index);
         }
     };

@@ -11,7 +11,8 @@ namespace pellowrin {
 // line is compared only with the words that begin as it does, in the tables' order.
 class LineWords {
   public:
-    void Build(const std::vector<std::string>& skipWords, const std::vector<std::string>& stmtWords);
+    void Build(const std::vector<std::string>& skipWords,
+               const std::vector<std::string>& stmtWords);
 
     // The line begins with one of the ignored words.
     bool Ignored(std::string_view line) const;

@@ -73,27 +73,23 @@ Step MyDlg::ConvertLines(RunContext& ctx) {
                   ScanThreads());
     LineScan::Piece piece;
     while (scan.Next(piece)) {
-        if (piece.scanned) {
-            for (const ScannedLine& scanned : piece.lines) {
-                ctx.lineText = text.substr(ctx.lineStart, scanned.end - ctx.lineStart);
-                ++ctx.lineNo;
-                ctx.lineStart = scanned.end + 1;
-                ctx.scanned = &scanned;
-                if (ProcessLine(ctx) == Step::Stop)
-                    return Step::Stop;
-            }
-            ctx.scanned = nullptr;
-            continue;
-        }
+        // A piece's lines come scanned, one ScannedLine each, or are found here.
+        const ScannedLine* scanned = piece.scanned ? piece.lines.data() : nullptr;
         while (ctx.lineStart < piece.end) {
-            const std::size_t lineEnd = std::min(text.find('\n', ctx.lineStart), text.size());
+            const std::size_t lineEnd = scanned != nullptr
+                                            ? scanned->end
+                                            : std::min(text.find('\n', ctx.lineStart), text.size());
             ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
             ++ctx.lineNo;
             ctx.lineStart = lineEnd + 1;
+            ctx.scanned = scanned;
             if (ProcessLine(ctx) == Step::Stop)
                 return Step::Stop;
+            if (scanned != nullptr)
+                ++scanned;
         }
     }
+    ctx.scanned = nullptr;
     if (ctx.compDNumber != -1) {
         const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
         const char* off = m_stmtWords[kStmtOff].c_str();

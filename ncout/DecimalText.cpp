@@ -11,8 +11,6 @@ namespace pellowrin {
 
 namespace {
 
-constexpr std::size_t kFixedBufferSize = kMaxFixedText;
-
 constexpr int kMostScaledDecimals = 15;
 // Above this many units a double's product no longer tells a half from its neighbours.
 constexpr double kMostUnits = 0x1p50;
@@ -139,7 +137,7 @@ std::size_t WriteTrimmedThousandths(char* out, bool negative, std::uint64_t unit
 
 void AppendFixed(std::string& out, double value, int decimals) {
     assert(decimals >= 0 && decimals <= kMaxDecimals);
-    std::array<char, kFixedBufferSize> buffer;
+    std::array<char, kMaxFixedText> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::fixed, decimals);
     out.append(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
