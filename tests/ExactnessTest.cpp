@@ -92,6 +92,30 @@ TEST(ExactnessTest, LinesReadAheadAreTheLinesOfTheText) {
     }
 }
 
+// The threads that read ahead and the file's writer start afresh with every run of a window,
+// after a run that stopped at an error too.
+TEST(ExactnessTest, RunsInARowReadAheadAfresh) {
+    MemoryFiles files;
+    Session session(files);
+    ConvertOptions options;
+    options.chunkBytes = 4096;
+    options.scanPieceBytes = 997;
+    options.scanThreads = 2;
+    const std::string whole = gen::GenerateClsf(20000, 3);
+    const std::string faulty = gen::GenerateClsf(20000, 4, gen::Fault::BadNumber, 9000);
+    for (const std::string* clsf : {&whole, &faulty, &whole}) {
+        files.files.erase(kNcPath);
+        const Conversion fast = session.Convert(*clsf, options);
+        const straightforward::Run reference = straightforward::Convert(*clsf, false, {});
+        EXPECT_EQ(static_cast<int>(fast.outcome), reference.outcome);
+        EXPECT_TRUE(fast.ncText == reference.ncText) << "NC text differs";
+        EXPECT_TRUE(fast.ncFile == reference.ncFile) << "NC file differs";
+        EXPECT_EQ(fast.messages, reference.messages);
+        EXPECT_EQ(fast.status, reference.status);
+        EXPECT_EQ(fast.fields, reference.fields);
+    }
+}
+
 TEST(ExactnessTest, RealFilesConvertAsTheStraightforwardFormDoes) {
     const auto folder = corpus::CorpusFolder();
     if (!folder)
