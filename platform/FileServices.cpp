@@ -25,9 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <random>
-#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -433,6 +433,9 @@ class PosixPendingFile : public PendingFile {
                 m_spare.pop_back();
             }
         }
+        // The room for the CR LF is made here: running out of memory is the run's to report,
+        // and the writing thread allocates nothing.
+        piece.reserve(2 * text.size());
         piece.assign(text);
         {
             const std::lock_guard lock(m_queueMutex);
@@ -456,11 +459,9 @@ class PosixPendingFile : public PendingFile {
                 m_queue.pop_front();
                 m_writing = true;
             }
-            try {
-                WritePiece(piece);
-            } catch (const std::bad_alloc&) {
-                if (m_writeError == 0)
-                    m_writeError = ENOMEM;
+            if (m_writeError == 0) {
+                ExpandCrLfInPlace(piece);
+                WriteBytes(piece);
             }
             {
                 const std::lock_guard lock(m_queueMutex);
@@ -479,19 +480,23 @@ class PosixPendingFile : public PendingFile {
         m_queueChanged.wait(lock, [this] { return m_queue.empty() && !m_writing; });
     }
 
+    // Without the writing thread, here.
     void WritePiece(std::string_view text) {
         if (m_writeError != 0)
             return;
         m_buffer.clear();
         AppendCrLf(m_buffer, text);
-        if (!WriteAll(m_fd, m_buffer, m_writeError))
+        WriteBytes(m_buffer);
+    }
+
+    void WriteBytes(std::string_view bytes) {
+        if (!WriteAll(m_fd, bytes, m_writeError))
             return;
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
         // The disk starts on each piece now instead of on all of them at the final flush.
-        ::sync_file_range(m_fd, m_written, static_cast<off_t>(m_buffer.size()),
-                          SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(m_fd, m_written, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
 #endif
-        m_written += static_cast<off_t>(m_buffer.size());
+        m_written += static_cast<off_t>(bytes.size());
     }
 
   public:

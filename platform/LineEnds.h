@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ inline void AppendCrLf(std::string& out, std::string_view text) {
             break;
         out += "\r\n";
         text.remove_prefix(run + 1);
+    }
+}
+
+// The same in place: text already has the capacity for a CR before every LF (twice its size
+// will do), so nothing is allocated.
+inline void ExpandCrLfInPlace(std::string& text) {
+    std::size_t from = text.size();
+    const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    text.resize(from + lineFeeds);
+    std::size_t to = text.size();
+    while (from != to) {
+        const char c = text[--from];
+        text[--to] = c;
+        if (c == '\n')
+            text[--to] = '\r';
     }
 }
 
