@@ -28,6 +28,7 @@
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
 #include "tests/TempFolder.h"
+#include "tests/WindowPrograms.h"
 
 // Last: X11's headers define macros (None, True, Status...) that the others would trip over.
 #include <X11/Xlib.h>
@@ -40,6 +41,8 @@
 namespace pellowrin::wx {
 namespace {
 
+using test::kProgram;
+using test::LongProgram;
 using test::TempFolder;
 
 // Answers every message box in place of the user and records what it showed.
@@ -102,26 +105,6 @@ class ScriptedBoxes : public wxModalDialogHook {
 };
 
 constexpr int kScriptDone = 9999;
-
-const std::string kProgram =
-    "FROM/0.0000,0.0000,100.0000\n"
-    "USRSEQ/2,101,800\n"
-    "RAPID\n"
-    "GOTO/10.0000,20.0000,100.0000\n"
-    "FEDRAT/MMPM,300.0000\n"
-    "GOTO/10.0000,20.0000,5.0000\n"
-    "GOTO/30.0000,20.0000,5.0000\n"
-    "GOTO/30.0000,40.0000,5.0000\n"
-    "RAPID\n"
-    "GOTO/30.0000,40.0000,100.0000\n";
-
-// The program after enough ignored lines that the run shows its progress a few times.
-std::string LongProgram() {
-    std::string text;
-    for (int i = 0; i < 400; ++i)
-        text += "TLDATA/MILL,10.0000\n";
-    return text + kProgram;
-}
 
 // Every family name of the face that GTK really draws this font with: a face asked for by a name
 // fontconfig does not know is silently replaced by another.

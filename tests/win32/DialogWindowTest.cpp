@@ -13,34 +13,17 @@
 #include "platform/win32/Wide.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
+#include "tests/WindowPrograms.h"
 #include "tests/win32/WindowTestSupport.h"
 
 namespace pellowrin::win32 {
 namespace {
 
 using namespace test;
+using pellowrin::test::kProgram;
+using pellowrin::test::LongProgram;
 
 constexpr INT_PTR kScriptDone = 9999;
-
-const std::string kProgram =
-    "FROM/0.0000,0.0000,100.0000\n"
-    "USRSEQ/2,101,800\n"
-    "RAPID\n"
-    "GOTO/10.0000,20.0000,100.0000\n"
-    "FEDRAT/MMPM,300.0000\n"
-    "GOTO/10.0000,20.0000,5.0000\n"
-    "GOTO/30.0000,20.0000,5.0000\n"
-    "GOTO/30.0000,40.0000,5.0000\n"
-    "RAPID\n"
-    "GOTO/30.0000,40.0000,100.0000\n";
-
-// Enough ignored lines in front that the run shows its progress a few times.
-std::string LongProgram() {
-    std::string text;
-    for (int i = 0; i < 400; ++i)
-        text += "TLDATA/MILL,10.0000\n";
-    return text + kProgram;
-}
 
 // The program and its guide lie beside the tests.
 std::wstring ProgramFolder() {
