@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <latch>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -256,45 +257,82 @@ int CreateTemporaryFile(const std::string& prefix, std::string& path, int& error
     return -1;
 }
 
-// The bytes of an open regular file, its CR LF pairs made LF.
-// A large file's memory is faulted in by several threads at once before the text is written:
-// one thread alone spends longer on the faults of a few hundred megabytes than on reading them.
-// Only the kernel touches the memory here; where it cannot, the faults come with the writing.
-void PopulateInParallel(char* data, std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t kWorthThreads = std::size_t{32} << 20;
-    constexpr unsigned kMostThreads = 4;
-    if (size < kWorthThreads)
-        return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+// A large file is read by several threads at once, each a slice of it: one thread alone spends
+// longer on faulting in a few hundred megabytes of fresh memory than on the copy itself.
+constexpr std::size_t kWorthThreads = std::size_t{32} << 20;
+constexpr unsigned kMostThreads = 4;
+
+// work(from, to) for consecutive slices of [0, size) in parallel, each slice a whole number of
+// pages; the caller's thread takes the first. The helpers begin together once all of them
+// exist: making a thread's stack waits for a mapping change elsewhere in the process, so a
+// helper that began at once would hold up the start of the next one.
+template <typename Work>
+void InSlices(std::size_t size, Work work) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-    const std::uintptr_t slice = ((end - begin) / threads + page - 1) / page * page;
-    const auto populate = [](std::uintptr_t from, std::uintptr_t to) {
-        if (from < to)
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-    };
+    const std::size_t slice = ((size + threads - 1) / threads + page - 1) / page * page;
+    std::latch start(1);
     std::vector<std::thread> helpers;
     try {
         // Reserved first: a joinable thread is never left in a vector that failed to grow.
         helpers.reserve(threads - 1);
         for (unsigned i = 1; i < threads; ++i) {
-            const std::uintptr_t from = std::min(end, begin + i * slice);
-            helpers.emplace_back(populate, from, std::min(end, from + slice));
+            const std::size_t from = std::min(size, i * slice);
+            helpers.emplace_back([&start, &work, from, to = std::min(size, from + slice)] {
+                start.wait();
+                work(from, to);
+            });
         }
     } catch (const std::exception&) {
-        // Fewer helpers, or none: their slices fault in with the writing.
+        // Fewer helpers, or none: the caller's thread takes over the slices they leave.
     }
-    populate(begin, std::min(end, begin + slice));
+    start.count_down();
+    const std::size_t covered = helpers.size() + 1;
+    work(std::size_t{0}, std::min(size, slice));
+    if (covered < threads)
+        work(std::min(size, covered * slice), size);
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+// Faults in the memory of a buffer of that capacity before it is written. Only the kernel
+// touches the memory; where it cannot, the faults come with the writing.
+void PopulateInParallel(char* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end <= begin)
+        return;
+    InSlices(end - begin, [begin](std::size_t from, std::size_t to) {
+        if (from < to)
+            ::madvise(reinterpret_cast<void*>(begin + from), to - from, MADV_POPULATE_WRITE);
+    });
 #else
     (void)data;
     (void)size;
 #endif
 }
 
+// Reads [from, to) of the file into bytes at the same offsets; the offset reached, which falls
+// short of to only at the file's end. error is set on a failure.
+std::size_t ReadSlice(int fd, std::string& bytes, std::size_t from, std::size_t to, int& error) {
+    while (from < to) {
+        const ssize_t n = ::pread(fd, bytes.data() + from, to - from, static_cast<off_t>(from));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        from += static_cast<std::size_t>(n);
+    }
+    return from;
+}
+
+// The bytes of an open regular file, its CR LF pairs made LF.
 FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, std::string& text) {
     std::string bytes;
     // The file goes straight into the text, in one copy; whatever it grew by since its size was
@@ -302,23 +340,37 @@ FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, 
     std::size_t got = 0;
     bool atEnd = false;
     if (st.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-        PopulateInParallel(bytes.data(), bytes.capacity());
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n == 0) {
-                atEnd = true;
-                break;
-            }
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return ErrnoError(path, kCannotRead, errno);
-            }
-            got += static_cast<std::size_t>(n);
+        const auto size = static_cast<std::size_t>(st.st_size);
+        bytes.reserve(size);
+        if (size >= kWorthThreads)
+            PopulateInParallel(bytes.data(), bytes.capacity());
+        bytes.resize(size);
+        if (size >= kWorthThreads) {
+            std::atomic<int> firstError{0};
+            std::atomic<bool> shortSlice{false};
+            InSlices(size, [&](std::size_t from, std::size_t to) {
+                int error = 0;
+                if (ReadSlice(fd, bytes, from, to, error) != to)
+                    shortSlice = true;
+                if (error != 0) {
+                    int none = 0;
+                    firstError.compare_exchange_strong(none, error);
+                }
+            });
+            if (firstError != 0)
+                return ErrnoError(path, kCannotRead, firstError);
+            // A file that shrank while it was read in slices is read again from its start, in
+            // one pass, as a small file is.
+            got = shortSlice ? 0 : size;
         }
+        int error = 0;
+        got = ReadSlice(fd, bytes, got, size, error);
+        if (error != 0)
+            return ErrnoError(path, kCannotRead, error);
+        atEnd = got < size;
         bytes.resize(got);
+        if (!atEnd && ::lseek(fd, static_cast<off_t>(got), SEEK_SET) < 0)
+            return ErrnoError(path, kCannotRead, errno);
     }
     char buffer[65536];
     while (!atEnd) {
@@ -403,6 +455,7 @@ class PosixPendingFile : public PendingFile {
         m_queueChanged.notify_all();
         if (m_writer.joinable())
             m_writer.join();
+        StopFlusher();
         DropName();
         if (m_fd >= 0)
             ::close(m_fd);
@@ -416,8 +469,10 @@ class PosixPendingFile : public PendingFile {
         if (!m_writer.joinable() && !m_writerFailed) {
             try {
                 m_writer = std::thread(&PosixPendingFile::WriteQueued, this);
+                m_flusher = std::thread(&PosixPendingFile::FlushBehind, this);
             } catch (const std::system_error&) {
-                m_writerFailed = true;
+                // Without the flushing thread the final flush does all of it.
+                m_writerFailed = !m_writer.joinable();
             }
         }
         if (!m_writer.joinable()) {
@@ -446,6 +501,7 @@ class PosixPendingFile : public PendingFile {
 
   private:
     static constexpr std::size_t kMostQueued = 2;
+    static constexpr off_t kFlushEvery = off_t{8} << 20;
 
     void WriteQueued() {
         for (;;) {
@@ -469,9 +525,47 @@ class PosixPendingFile : public PendingFile {
                 piece.clear();
                 if (m_spare.size() < kMostQueued)
                     m_spare.push_back(std::move(piece));
+                m_writtenSoFar = m_written;
             }
             m_queueChanged.notify_all();
+            m_flushWanted.notify_one();
         }
+    }
+
+    // The disk's own cache is flushed behind the writing, a few megabytes at a time, so that
+    // the final flush waits for the last of them only instead of for the whole file. A failed
+    // flush is held for Place: the final one need not see that error again.
+    void FlushBehind() {
+        off_t flushed = 0;
+        for (;;) {
+            off_t upTo = 0;
+            {
+                std::unique_lock lock(m_queueMutex);
+                m_flushWanted.wait(
+                    lock, [&] { return m_stopFlusher || m_writtenSoFar - flushed >= kFlushEvery; });
+                if (m_stopFlusher)
+                    return;
+                upTo = m_writtenSoFar;
+            }
+            if (::fdatasync(m_fd) != 0) {
+                const std::lock_guard lock(m_queueMutex);
+                m_flushError = errno;
+                return;
+            }
+            flushed = upTo;
+        }
+    }
+
+    void StopFlusher() {
+        {
+            const std::lock_guard lock(m_queueMutex);
+            m_stopFlusher = true;
+        }
+        m_flushWanted.notify_one();
+        if (m_flusher.joinable())
+            m_flusher.join();
+        if (m_writeError == 0)
+            m_writeError = m_flushError;
     }
 
     // Waits until every piece handed over is written, or has failed.
@@ -502,6 +596,7 @@ class PosixPendingFile : public PendingFile {
   public:
     FileStatus Place(bool replace, bool& appeared) override {
         WaitForWrites();
+        StopFlusher();
         appeared = false;
         std::string target;
         int error = 0;
@@ -647,6 +742,13 @@ class PosixPendingFile : public PendingFile {
     std::vector<std::string> m_spare;  // emptied pieces, their memory kept for the next ones
     bool m_writing = false;
     bool m_stopWriter = false;
+
+    // Flushing behind the writing thread; what it has written so far, and a flush's failure.
+    std::thread m_flusher;
+    std::condition_variable m_flushWanted;
+    off_t m_writtenSoFar = 0;
+    int m_flushError = 0;
+    bool m_stopFlusher = false;
 };
 
 class PosixFileServices : public FileServices {

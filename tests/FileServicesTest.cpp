@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #if defined(_WIN32)
@@ -47,6 +48,30 @@ TEST(FileServicesTest, ReadKeepsEveryByteButACarriageReturnBeforeALineFeed) {
         EXPECT_TRUE(status.ok) << status.description;
         EXPECT_EQ(text, c.text);
     }
+}
+
+// A file this large is read in slices by several threads: every line, and every CR LF pair,
+// wherever the slices meet, comes out once and in its place. Its size, 40 MiB and 3 bytes, is
+// no whole number of pages, so the last slice ends inside one.
+TEST(FileServicesTest, LargeFileIsReadWholeAndInOrder) {
+    std::string bytes;
+    std::string text;
+    for (int line = 0; bytes.size() < (std::size_t{40} << 20); ++line) {
+        const std::string number = std::to_string(line);
+        bytes += "GOTO/" + number + (line % 7 == 0 ? "\r" : "") + "\r\n";
+        text += "GOTO/" + number + (line % 7 == 0 ? "\r" : "") + "\n";
+    }
+    TempFolder folder;
+    const std::string path = folder / "large.cls";
+    ASSERT_EQ(bytes.size(), (std::size_t{40} << 20) + 3);
+    WriteBytes(path, bytes);
+    std::string read;
+    const FileStatus status = RealFileServices().ReadTextFile(path, read);
+    ASSERT_TRUE(status.ok) << status.description;
+    // Where they differ, not forty megabytes of both.
+    const auto differ = std::mismatch(read.begin(), read.end(), text.begin(), text.end());
+    EXPECT_EQ(differ.first - read.begin(), static_cast<std::ptrdiff_t>(text.size()));
+    EXPECT_EQ(read.size(), text.size());
 }
 
 TEST(FileServicesTest, ReadFailuresNameTheFileAndWhatFailed) {

@@ -154,6 +154,48 @@ TEST_F(PendingFileTest, WriteFailingDuringTheRunIsTheSaveStepsFileError) {
     EXPECT_EQ(Entries(ncfFolder), std::vector<std::string>{});
 }
 
+// Tens of megabytes are flushed to the disk behind the writing while the run goes on: the file
+// is complete when it is put in place, and a run that ends without it leaves nothing and does
+// not wait for ever.
+TEST_F(PendingFileTest, LargeFileFlushedBehindTheWritingIsWhole) {
+    std::string piece;
+    for (int line = 0; piece.size() < (std::size_t{1} << 20); ++line)
+        piece += "N" + std::to_string(line) + "G01X1.Y-2.\n";
+    std::string expected;
+    for (char c : piece) {
+        if (c == '\n')
+            expected += '\r';
+        expected += c;
+    }
+    constexpr int kPieces = 40;
+    for (const bool place : {true, false}) {
+        SCOPED_TRACE(place ? "placed" : "dropped");
+        ::unlink(ncf.c_str());
+        {
+            const auto file = RealFileServices().BeginTextFile(ncf);
+            for (int i = 0; i < kPieces; ++i)
+                file->Append(piece);
+            if (place) {
+                bool appeared = false;
+                const FileStatus status = file->Place(false, appeared);
+                ASSERT_TRUE(status.ok) << status.description;
+                EXPECT_FALSE(appeared);
+            }
+        }
+        if (!place) {
+            EXPECT_EQ(Entries(ncfFolder), std::vector<std::string>{});
+            continue;
+        }
+        const std::string written = ReadBytes(ncf);
+        ASSERT_EQ(written.size(), expected.size() * kPieces);
+        bool same = true;
+        for (int i = 0; i < kPieces && same; ++i)
+            same = written.compare(expected.size() * static_cast<std::size_t>(i), expected.size(),
+                                   expected) == 0;
+        EXPECT_TRUE(same);
+    }
+}
+
 TEST_F(PendingFileTest, NamesThatAKilledRunLeftAreNotInTheWay) {
     const std::vector<std::string> leftOver = {".part.ncf.tmp-0123456789", ".part.ncf.tmp-XXXXXX"};
     for (const std::string& name : leftOver)
