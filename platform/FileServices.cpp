@@ -418,6 +418,39 @@ int RenameNoReplace(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
+// Removing the last name of a large file frees its blocks there and then, which takes tens of
+// milliseconds (more where the file system discards what it frees). A file that the NC file
+// replaces is therefore held open across the rename and closed by a thread of its own, while the
+// run reports; the program waits for that thread only at its end.
+class ReplacedFiles {
+  public:
+    ~ReplacedFiles() {
+        const std::lock_guard lock(m_mutex);
+        if (m_closer.joinable())
+            m_closer.join();
+    }
+
+    void Close(int fd) {
+        const std::lock_guard lock(m_mutex);
+        if (m_closer.joinable())
+            m_closer.join();
+        try {
+            m_closer = std::thread([fd] { ::close(fd); });
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::thread m_closer;
+};
+
+ReplacedFiles& Replaced() {
+    static ReplacedFiles files;
+    return files;
+}
+
 // The NC file during a run: an unnamed file in the target's folder where the file system has
 // them (it vanishes with the process, however that ends), else a named one that SIGINT and
 // SIGTERM remove. It gets a name only to be put in place.
@@ -642,8 +675,14 @@ class PosixPendingFile : public PendingFile {
         if (m_tempPath.empty() && !LinkUnnamed())
             return ErrnoError(m_path, kCannotWrite, errno);
 
+        // Only a file that is replaced for sure is held; one that may appear meanwhile is not.
+        const int replaced =
+            exists && replace ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                              : -1;
         const int placed = replace ? ::rename(m_tempPath.c_str(), target.c_str())
                                    : RenameNoReplace(m_tempPath.c_str(), target.c_str());
+        if (replaced >= 0)
+            Replaced().Close(replaced);
         if (placed != 0) {
             if (errno == EEXIST && !replace) {
                 // Someone else's file came first: the caller asks before it is replaced. An

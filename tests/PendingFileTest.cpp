@@ -196,6 +196,26 @@ TEST_F(PendingFileTest, LargeFileFlushedBehindTheWritingIsWhole) {
     }
 }
 
+std::size_t OpenDescriptors() {
+    return Entries("/proc/self/fd").size();
+}
+
+// A replaced file is closed behind the run, not at the rename; runs in a row leave no more than
+// the last one's open.
+TEST_F(PendingFileTest, ReplacedFilesAreClosedBehindTheRun) {
+    if (Entries("/proc/self/fd").empty())
+        GTEST_SKIP() << "no /proc/self/fd to count open files in";
+    ASSERT_EQ(dlg.OnOK(), RunOutcome::Written);
+    const std::size_t before = OpenDescriptors();
+    for (int run = 0; run < 5; ++run) {
+        host.QueueAnswer(BoxAnswer::Yes);
+        ASSERT_EQ(dlg.OnOK(), RunOutcome::Written);
+    }
+    EXPECT_LE(OpenDescriptors(), before + 1);
+    EXPECT_TRUE(ReadBytes(ncf).starts_with("%\r\nO1\r\n"));
+    EXPECT_EQ(Entries(ncfFolder), std::vector<std::string>{"part.ncf"});
+}
+
 TEST_F(PendingFileTest, NamesThatAKilledRunLeftAreNotInTheWay) {
     const std::vector<std::string> leftOver = {".part.ncf.tmp-0123456789", ".part.ncf.tmp-XXXXXX"};
     for (const std::string& name : leftOver)
