@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <latch>
@@ -339,6 +340,9 @@ FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, 
     // taken follows below.
     std::size_t got = 0;
     bool atEnd = false;
+    // The slices look for a CR while their bytes are fresh in the cache: a text proven to have
+    // none is not read again for them.
+    bool noCr = false;
     if (st.st_size > 0) {
         const auto size = static_cast<std::size_t>(st.st_size);
         bytes.reserve(size);
@@ -348,10 +352,14 @@ FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, 
         if (size >= kWorthThreads) {
             std::atomic<int> firstError{0};
             std::atomic<bool> shortSlice{false};
+            std::atomic<bool> sawCr{false};
             InSlices(size, [&](std::size_t from, std::size_t to) {
                 int error = 0;
-                if (ReadSlice(fd, bytes, from, to, error) != to)
+                const std::size_t reached = ReadSlice(fd, bytes, from, to, error);
+                if (reached != to)
                     shortSlice = true;
+                if (std::memchr(bytes.data() + from, '\r', reached - from) != nullptr)
+                    sawCr = true;
                 if (error != 0) {
                     int none = 0;
                     firstError.compare_exchange_strong(none, error);
@@ -362,6 +370,7 @@ FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, 
             // A file that shrank while it was read in slices is read again from its start, in
             // one pass, as a small file is.
             got = shortSlice ? 0 : size;
+            noCr = !shortSlice && !sawCr;
         }
         int error = 0;
         got = ReadSlice(fd, bytes, got, size, error);
@@ -383,8 +392,10 @@ FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, 
             return ErrnoError(path, kCannotRead, errno);
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
+        noCr = false;
     }
-    DropCrBeforeLf(bytes);
+    if (!noCr)
+        DropCrBeforeLf(bytes);
     text = std::move(bytes);
     return FileStatus::Ok();
 }

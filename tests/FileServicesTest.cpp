@@ -51,27 +51,39 @@ TEST(FileServicesTest, ReadKeepsEveryByteButACarriageReturnBeforeALineFeed) {
 }
 
 // A file this large is read in slices by several threads: every line, and every CR LF pair,
-// wherever the slices meet, comes out once and in its place. Its size, 40 MiB and 3 bytes, is
-// no whole number of pages, so the last slice ends inside one.
+// wherever the slices meet, comes out once and in its place. Each slice looks for CRs in its
+// own bytes, so a single CR LF in the last one is found too. The size, 40 MiB and 3 bytes, is no
+// whole number of pages, so the last slice ends inside one.
 TEST(FileServicesTest, LargeFileIsReadWholeAndInOrder) {
-    std::string bytes;
-    std::string text;
-    for (int line = 0; bytes.size() < (std::size_t{40} << 20); ++line) {
-        const std::string number = std::to_string(line);
-        bytes += "GOTO/" + number + (line % 7 == 0 ? "\r" : "") + "\r\n";
-        text += "GOTO/" + number + (line % 7 == 0 ? "\r" : "") + "\n";
-    }
+    enum class Crs { EveryLine, None, OneAtTheEnd };
+    constexpr std::size_t kSize = (std::size_t{40} << 20) + 3;
     TempFolder folder;
     const std::string path = folder / "large.cls";
-    ASSERT_EQ(bytes.size(), (std::size_t{40} << 20) + 3);
-    WriteBytes(path, bytes);
-    std::string read;
-    const FileStatus status = RealFileServices().ReadTextFile(path, read);
-    ASSERT_TRUE(status.ok) << status.description;
-    // Where they differ, not forty megabytes of both.
-    const auto differ = std::mismatch(read.begin(), read.end(), text.begin(), text.end());
-    EXPECT_EQ(differ.first - read.begin(), static_cast<std::ptrdiff_t>(text.size()));
-    EXPECT_EQ(read.size(), text.size());
+    for (const Crs crs : {Crs::EveryLine, Crs::None, Crs::OneAtTheEnd}) {
+        SCOPED_TRACE(static_cast<int>(crs));
+        std::string bytes;
+        for (int line = 0; bytes.size() < kSize; ++line) {
+            bytes += "GOTO/" + std::to_string(line);
+            bytes += crs != Crs::EveryLine ? "\n" : line % 7 == 0 ? "\r\r\n" : "\r\n";
+        }
+        bytes.resize(kSize);
+        if (crs == Crs::OneAtTheEnd)
+            bytes.replace(kSize - 5, 5, "END\r\n");
+        std::string text;
+        text.reserve(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+                text += bytes[i];
+        }
+        WriteBytes(path, bytes);
+        std::string read;
+        const FileStatus status = RealFileServices().ReadTextFile(path, read);
+        ASSERT_TRUE(status.ok) << status.description;
+        // Where they differ, not forty megabytes of both.
+        const auto differ = std::mismatch(read.begin(), read.end(), text.begin(), text.end());
+        EXPECT_EQ(differ.first - read.begin(), static_cast<std::ptrdiff_t>(text.size()));
+        EXPECT_EQ(read.size(), text.size());
+    }
 }
 
 TEST(FileServicesTest, ReadFailuresNameTheFileAndWhatFailed) {
