@@ -85,7 +85,7 @@ class MyDlg : public Dialog {
     // ---- convert/Run.cpp: what the run collects -----------------------------------------------
     // The clsf text of the last run. The unused words are views into it, so it is kept until
     // the next run starts.
-    std::string m_clsfText;
+    TextBuffer m_clsfText;
     std::vector<std::string_view> m_unusedWords;
     // The same words for finding one in constant time; m_unusedWords keeps their order.
     std::unordered_set<std::string_view> m_unusedIndex;

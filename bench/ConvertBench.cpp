@@ -21,8 +21,8 @@ class BenchFiles : public FileServices {
   public:
     explicit BenchFiles(std::string clsf) : m_clsf(std::move(clsf)) {}
 
-    FileStatus ReadTextFile(const std::string&, std::string& text) override {
-        text = m_clsf;
+    FileStatus ReadTextFile(const std::string&, TextBuffer& text) override {
+        text.Assign(m_clsf);
         return FileStatus::Ok();
     }
     bool PathExists(const std::string&) override { return false; }

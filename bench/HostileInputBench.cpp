@@ -30,8 +30,8 @@ class HandOverFiles : public FileServices {
     std::string clsf;
     std::size_t ncBytes = 0;
 
-    FileStatus ReadTextFile(const std::string&, std::string& text) override {
-        text.swap(clsf);
+    FileStatus ReadTextFile(const std::string&, TextBuffer& text) override {
+        text.Assign(std::move(clsf));
         return FileStatus::Ok();
     }
     bool PathExists(const std::string&) override { return false; }

@@ -193,7 +193,7 @@ class CommandFiles : public FileServices {
     void SetBeforeWrite(BeforeWrite check) { m_beforeWrite = std::move(check); }
     bool Refused() const { return m_refused; }
 
-    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
         return m_real.ReadTextFile(path, text);
     }
 
@@ -488,7 +488,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
         const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
         // The clsf text as the run read it: the warnings are judged on those bytes, never on
         // a second reading.
-        warnings = FindWarnings(dlg.m_clsfText, dlg.m_unusedWords, moves);
+        warnings = FindWarnings(dlg.m_clsfText.View(), dlg.m_unusedWords, moves);
         if (!options.strict || warnings.empty())
             return std::nullopt;
         std::string refusal;

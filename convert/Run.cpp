@@ -32,7 +32,7 @@ RunOutcome MyDlg::RunClsf() {
     m_unusedWords.clear();
     m_unusedIndex.clear();
     // The last run's text goes before the next one is read, not after.
-    std::string().swap(m_clsfText);
+    m_clsfText.Clear();
     ResetStatistics();
     RunContext ctx;
     m_ncText = m_ncWords[kNcProgramStart];
@@ -48,7 +48,7 @@ RunOutcome MyDlg::RunClsf() {
         ReportRunError(read.description + msg::kNoNcf, msg::kClsfOpenStatus);
         return RunOutcome::Error;
     }
-    ctx.clsfText = m_clsfText;
+    ctx.clsfText = m_clsfText.View();
     ctx.lineWords.Build(m_skipWords, m_stmtWords);
 
     try {

@@ -38,11 +38,12 @@ class FuzzFiles : public FileServices {
     int writes = 0;
     std::string written;
 
-    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
         if (path != kClsf)
             return FileStatus::Error("no such file");
-        text = clsf;
-        DropCrBeforeLf(text);
+        std::string bytes = clsf;
+        DropCrBeforeLf(bytes);
+        text.Assign(std::move(bytes));
         return FileStatus::Ok();
     }
     bool PathExists(const std::string& path) override { return ncExists && path == kNc; }

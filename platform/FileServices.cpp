@@ -9,6 +9,7 @@
 
 #include "platform/LineEnds.h"
 #include "platform/TempNames.h"
+#include "platform/TextBuffer.h"
 #include "platform/TextEncoding.h"
 
 #if defined(_WIN32)
@@ -261,7 +262,7 @@ int CreateTemporaryFile(const std::string& prefix, std::string& path, int& error
 // A large file is read by several threads at once, each a slice of it: one thread alone spends
 // longer on faulting in a few hundred megabytes of fresh memory than on the copy itself.
 constexpr std::size_t kWorthThreads = std::size_t{32} << 20;
-constexpr unsigned kMostThreads = 4;
+constexpr unsigned kMostThreads = 8;
 
 // work(from, to) for consecutive slices of [0, size) in parallel, each slice a whole number of
 // pages; the caller's thread takes the first. The helpers begin together once all of them
@@ -296,30 +297,11 @@ void InSlices(std::size_t size, Work work) {
         helper.join();
 }
 
-// Faults in the memory of a buffer of that capacity before it is written. Only the kernel
-// touches the memory; where it cannot, the faults come with the writing.
-void PopulateInParallel(char* data, std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
-    if (end <= begin)
-        return;
-    InSlices(end - begin, [begin](std::size_t from, std::size_t to) {
-        if (from < to)
-            ::madvise(reinterpret_cast<void*>(begin + from), to - from, MADV_POPULATE_WRITE);
-    });
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
-// Reads [from, to) of the file into bytes at the same offsets; the offset reached, which falls
-// short of to only at the file's end. error is set on a failure.
-std::size_t ReadSlice(int fd, std::string& bytes, std::size_t from, std::size_t to, int& error) {
+// Reads [from, to) of the file to the same offsets at data; the offset reached, which falls short
+// of to only at the file's end. error is set on a failure.
+std::size_t ReadSlice(int fd, char* data, std::size_t from, std::size_t to, int& error) {
     while (from < to) {
-        const ssize_t n = ::pread(fd, bytes.data() + from, to - from, static_cast<off_t>(from));
+        const ssize_t n = ::pread(fd, data + from, to - from, static_cast<off_t>(from));
         if (n == 0)
             break;
         if (n < 0) {
@@ -333,53 +315,80 @@ std::size_t ReadSlice(int fd, std::string& bytes, std::size_t from, std::size_t 
     return from;
 }
 
+// A large file in slices, each thread reading its own into memory that nothing has touched yet,
+// so that the page faults are shared out as well as the copying; each slice looks for a CR while
+// its bytes are fresh in the cache, and a text without one is not read again for them. False
+// when the file did not stay its size meanwhile: it is then read again as a small file is.
+bool ReadInSlices(int fd, std::size_t size, TextBuffer& text, int& error) {
+    char* const data = text.Allocate(size);
+    std::atomic<int> firstError{0};
+    std::atomic<bool> shortSlice{false};
+    std::atomic<bool> sawCr{false};
+    InSlices(size, [&](std::size_t from, std::size_t to) {
+        int sliceError = 0;
+        const std::size_t reached = ReadSlice(fd, data, from, to, sliceError);
+        if (reached != to)
+            shortSlice = true;
+        if (std::memchr(data + from, '\r', reached - from) != nullptr)
+            sawCr = true;
+        if (sliceError != 0) {
+            int none = 0;
+            firstError.compare_exchange_strong(none, sliceError);
+        }
+    });
+    error = firstError;
+    if (error != 0 || shortSlice)
+        return false;
+    // One byte more would mean the file grew since its size was taken.
+    char beyond = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, &beyond, 1, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n != 0)
+            return false;
+        break;
+    }
+    if (sawCr)
+        text.Shrink(DropCrBeforeLf(data, size));
+    return true;
+}
+
 // The bytes of an open regular file, its CR LF pairs made LF.
-FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, std::string& text) {
+FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, TextBuffer& text) {
+    if (static_cast<std::size_t>(st.st_size) >= kWorthThreads) {
+        int error = 0;
+        if (ReadInSlices(fd, static_cast<std::size_t>(st.st_size), text, error))
+            return FileStatus::Ok();
+        text.Clear();
+        if (error != 0)
+            return ErrnoError(path, kCannotRead, error);
+        if (::lseek(fd, 0, SEEK_SET) < 0)
+            return ErrnoError(path, kCannotRead, errno);
+    }
     std::string bytes;
     // The file goes straight into the text, in one copy; whatever it grew by since its size was
     // taken follows below.
     std::size_t got = 0;
     bool atEnd = false;
-    // The slices look for a CR while their bytes are fresh in the cache: a text proven to have
-    // none is not read again for them.
-    bool noCr = false;
     if (st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        bytes.reserve(size);
-        if (size >= kWorthThreads)
-            PopulateInParallel(bytes.data(), bytes.capacity());
-        bytes.resize(size);
-        if (size >= kWorthThreads) {
-            std::atomic<int> firstError{0};
-            std::atomic<bool> shortSlice{false};
-            std::atomic<bool> sawCr{false};
-            InSlices(size, [&](std::size_t from, std::size_t to) {
-                int error = 0;
-                const std::size_t reached = ReadSlice(fd, bytes, from, to, error);
-                if (reached != to)
-                    shortSlice = true;
-                if (std::memchr(bytes.data() + from, '\r', reached - from) != nullptr)
-                    sawCr = true;
-                if (error != 0) {
-                    int none = 0;
-                    firstError.compare_exchange_strong(none, error);
-                }
-            });
-            if (firstError != 0)
-                return ErrnoError(path, kCannotRead, firstError);
-            // A file that shrank while it was read in slices is read again from its start, in
-            // one pass, as a small file is.
-            got = shortSlice ? 0 : size;
-            noCr = !shortSlice && !sawCr;
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return ErrnoError(path, kCannotRead, errno);
+            }
+            got += static_cast<std::size_t>(n);
         }
-        int error = 0;
-        got = ReadSlice(fd, bytes, got, size, error);
-        if (error != 0)
-            return ErrnoError(path, kCannotRead, error);
-        atEnd = got < size;
         bytes.resize(got);
-        if (!atEnd && ::lseek(fd, static_cast<off_t>(got), SEEK_SET) < 0)
-            return ErrnoError(path, kCannotRead, errno);
     }
     char buffer[65536];
     while (!atEnd) {
@@ -392,11 +401,9 @@ FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, 
             return ErrnoError(path, kCannotRead, errno);
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
-        noCr = false;
     }
-    if (!noCr)
-        DropCrBeforeLf(bytes);
-    text = std::move(bytes);
+    DropCrBeforeLf(bytes);
+    text.Assign(std::move(bytes));
     return FileStatus::Ok();
 }
 
@@ -803,8 +810,8 @@ class PosixPendingFile : public PendingFile {
 
 class PosixFileServices : public FileServices {
   public:
-    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
-        text.clear();
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
+        text.Clear();
         // Without blocking: opening a FIFO that has no writer must not wait for one. What is
         // opened is looked at before a byte is read, so a device or FIFO is never read.
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -828,7 +835,7 @@ class PosixFileServices : public FileServices {
         try {
             status = ReadOpenFile(fd, path, st, text);
         } catch (const std::bad_alloc&) {
-            std::string().swap(text);
+            text.Clear();
             status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
         }
         ::close(fd);
@@ -991,8 +998,8 @@ std::string Narrow(const std::wstring& text) {
 
 class WindowsFileServices : public FileServices {
   public:
-    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
-        text.clear();
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
+        text.Clear();
         const std::wstring wide = Widen(path);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -1024,7 +1031,7 @@ class WindowsFileServices : public FileServices {
             }
             if (status.ok) {
                 DropCrBeforeLf(bytes);
-                text = std::move(bytes);
+                text.Assign(std::move(bytes));
             }
         } catch (const std::bad_alloc&) {
             status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextBuffer.h"
+
 namespace pellowrin {
 
 // Outcome of a file operation: ok, or a Japanese description of what failed that names the
@@ -42,7 +44,7 @@ class FileServices {
 
     // Reads the whole file in one go as text: a CR directly before an LF is dropped, every other
     // byte (NUL and Ctrl-Z included) is kept.
-    virtual FileStatus ReadTextFile(const std::string& path, std::string& text) = 0;
+    virtual FileStatus ReadTextFile(const std::string& path, TextBuffer& text) = 0;
 
     // True when anything (file, folder, ...) exists at the path.
     virtual bool PathExists(const std::string& path) = 0;

@@ -46,19 +46,22 @@ inline std::string ToCrLf(std::string_view text) {
 }
 
 // Only a CR directly before an LF goes; a lone CR, NUL or Ctrl-Z is an ordinary byte. Text
-// without any CR is left as it is, without a pass that rewrites it.
-inline void DropCrBeforeLf(std::string& text) {
-    const void* firstCr = std::memchr(text.data(), '\r', text.size());
+// without any CR is left as it is, without a pass that rewrites it. Returns the size left.
+inline std::size_t DropCrBeforeLf(char* text, std::size_t size) {
+    const void* firstCr = std::memchr(text, '\r', size);
     if (firstCr == nullptr)
-        return;
-    std::size_t kept = static_cast<const char*>(firstCr) - text.data();
-    const std::size_t n = text.size();
-    for (std::size_t i = kept; i < n; ++i) {
-        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+        return size;
+    std::size_t kept = static_cast<std::size_t>(static_cast<const char*>(firstCr) - text);
+    for (std::size_t i = kept; i < size; ++i) {
+        if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n')
             continue;
         text[kept++] = text[i];
     }
-    text.resize(kept);
+    return kept;
+}
+
+inline void DropCrBeforeLf(std::string& text) {
+    text.resize(DropCrBeforeLf(text.data(), text.size()));
 }
 
 }  // namespace pellowrin

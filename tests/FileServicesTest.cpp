@@ -43,10 +43,10 @@ TEST(FileServicesTest, ReadKeepsEveryByteButACarriageReturnBeforeALineFeed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         WriteBytes(path, c.bytes);
-        std::string text = "left over";
+        TextBuffer text(std::string("left over"));
         const FileStatus status = RealFileServices().ReadTextFile(path, text);
         EXPECT_TRUE(status.ok) << status.description;
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.View(), c.text);
     }
 }
 
@@ -76,9 +76,10 @@ TEST(FileServicesTest, LargeFileIsReadWholeAndInOrder) {
                 text += bytes[i];
         }
         WriteBytes(path, bytes);
-        std::string read;
-        const FileStatus status = RealFileServices().ReadTextFile(path, read);
+        TextBuffer buffer;
+        const FileStatus status = RealFileServices().ReadTextFile(path, buffer);
         ASSERT_TRUE(status.ok) << status.description;
+        const std::string_view read = buffer.View();
         // Where they differ, not forty megabytes of both.
         const auto differ = std::mismatch(read.begin(), read.end(), text.begin(), text.end());
         EXPECT_EQ(differ.first - read.begin(), static_cast<std::ptrdiff_t>(text.size()));
@@ -105,7 +106,7 @@ TEST(FileServicesTest, ReadFailuresNameTheFileAndWhatFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text;
+        TextBuffer text;
         const FileStatus status = RealFileServices().ReadTextFile(folder / c.name, text);
         EXPECT_FALSE(status.ok);
         EXPECT_NE(status.description.find(folder / c.name), std::string::npos)
@@ -124,7 +125,7 @@ TEST(FileServicesTest, ReadWithoutPermissionIsDenied) {
     const std::string path = folder / "secret.cls";
     WriteBytes(path, "FROM/0,0,0\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    std::string text;
+    TextBuffer text;
     const FileStatus status = RealFileServices().ReadTextFile(path, text);
     EXPECT_FALSE(status.ok);
     EXPECT_NE(status.description.find("アクセスが拒否されました"), std::string::npos);

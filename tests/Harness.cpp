@@ -8,12 +8,13 @@
 
 namespace pellowrin::test {
 
-FileStatus MemoryFiles::ReadTextFile(const std::string& path, std::string& text) {
+FileStatus MemoryFiles::ReadTextFile(const std::string& path, TextBuffer& text) {
     const auto it = files.find(path);
     if (it == files.end())
         return FileStatus::Error("ファイルが見つかりません: " + path);
-    text = it->second;
-    DropCrBeforeLf(text);
+    std::string bytes = it->second;
+    DropCrBeforeLf(bytes);
+    text.Assign(std::move(bytes));
     return FileStatus::Ok();
 }
 

@@ -30,7 +30,7 @@ class MemoryFiles : public FileServices {
     // Temporary files that exist now (made and neither placed nor discarded).
     int openTemporaries = 0;
 
-    FileStatus ReadTextFile(const std::string& path, std::string& text) override;
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override;
     bool PathExists(const std::string& path) override { return files.count(path) != 0; }
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override;
     std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override;

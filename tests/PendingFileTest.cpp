@@ -34,7 +34,7 @@ using test::WriteBytes;
 // the existence test has found nothing there.
 class RacingFiles : public FileServices {
   public:
-    FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
         return RealFileServices().ReadTextFile(path, text);
     }
     bool PathExists(const std::string& path) override {

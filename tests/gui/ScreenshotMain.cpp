@@ -39,7 +39,8 @@ class ShownFolderFiles : public pellowrin::FileServices {
     ShownFolderFiles(std::string shown, std::string real)
         : m_shown(std::move(shown)), m_real(std::move(real)) {}
 
-    pellowrin::FileStatus ReadTextFile(const std::string& path, std::string& text) override {
+    pellowrin::FileStatus ReadTextFile(const std::string& path,
+                                       pellowrin::TextBuffer& text) override {
         return m_files.ReadTextFile(Real(path), text);
     }
     bool PathExists(const std::string& path) override { return m_files.PathExists(Real(path)); }
