@@ -17,6 +17,8 @@
 namespace pellowrin {
 
 struct NcBlock;     // ncout/NcBlock.h
+struct BlockWords;  // ncout/NcBlock.h
+class BlockWriter;  // ncout/BlockWriter.h
 struct RunContext;  // convert/RunContext.h
 
 // How a conversion run ended; the window ignores it, the command-line driver reports it.
@@ -143,14 +145,21 @@ class MyDlg : public Dialog {
     void PrepareBlockWords();
     // The plane word in force (G17, G18, G19), or -1 before the first one of the run.
     int ModalPlane() const;
-    // Appends a motion word and makes it the modal one; the first of a run brings G91.
-    void EmitMotionWord(BlockText& out, int word);
-    void EmitPlaneWord(BlockText& out, int plane);
+    // Chooses a motion word and makes it the modal one; the first of a run brings G91.
+    void ChooseMotionWord(BlockWords& words, int word);
+    void ChoosePlaneWord(BlockWords& words, int plane);
     // G40, G41 or G42, with G17 in front while no plane word has been written.
-    void EmitCompensationWord(BlockText& out, int word);
-    // The X, Y and Z words of an increment, zero ones left out when dropZero.
-    void EmitAxisWords(BlockText& out, const Vec3& delta, bool dropZero);
-    void EmitFeedWord(BlockText& out, int feed);
+    void ChooseCompensationWord(BlockWords& words, int word);
+    void ChooseFeedWord(BlockWords& words, int feed);
+    // The chosen words as text: behind the run when a block writer takes them, else appended to
+    // m_ncText.
+    void WriteBlockWords(const BlockWords& words);
+    // During a run, the thread that writes its straight moves (none: the run writes them), and
+    // whether there is one: 1 always, 0 never, negative when the cores and the clsf make it
+    // worth one. It takes the blocks in batches of m_blockBatch.
+    BlockWriter* m_blockWriter = nullptr;
+    int m_blocksBehind = -1;
+    std::size_t m_blockBatch = 4096;
     // One block of a GOTO/, its words chosen by the modal rules.
     void EmitMotionBlock(const NcBlock& block);
     // A whole G01 block with its F word, for the moves that arcs turn into; accounted as cutting.
@@ -194,7 +203,12 @@ class MyDlg : public Dialog {
     Step ConvertLines(RunContext& ctx);
     Step ProcessLine(RunContext& ctx);
     // The run error of a conversion that ran out of memory, naming the line it had reached.
-    RunOutcome ReportOutOfMemory(const RunContext& ctx);
+    RunOutcome ReportOutOfMemory(LineNumber line);
+    // Whether this run's straight moves are written behind it, in a thread of their own.
+    bool BlocksBehind(std::size_t clsfBytes) const;
+    // Waits for the blocks written behind the run and detaches their writer; Stop (with the
+    // message given) when it ran out of memory on the way.
+    Step FinishBlocksBehind();
     Step Dispatch(RunContext& ctx);
     Step HandleLineStart(RunContext& ctx);
     const char* Stmt(int index) const {

@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "convert/RunContext.h"
+#include "ncout/BlockWriter.h"
 
 namespace pellowrin {
 
@@ -17,6 +20,11 @@ constexpr int kProgressInterval = 123;
 // Reading threads beside the run: the run itself needs about as long per line as one of them,
 // so a few keep it busy; more would only take cores from other conversions.
 constexpr int kMostScanThreads = 3;
+
+// A thread that writes the blocks behind the run pays where there are cores to spare and lines
+// enough to keep it busy.
+constexpr unsigned kFewestCoresForBlocksBehind = 4;
+constexpr std::size_t kFewestBytesForBlocksBehind = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -51,16 +59,45 @@ RunOutcome MyDlg::RunClsf() {
     ctx.clsfText = m_clsfText.View();
     ctx.lineWords.Build(m_skipWords, m_stmtWords);
 
+    // The run hands its straight moves to this writer while it lives, and no longer.
+    std::optional<BlockWriter> blockWriter;
+    struct Detach {
+        BlockWriter*& writer;
+        ~Detach() { writer = nullptr; }
+    } detach{m_blockWriter};
     try {
         // The NC text goes to its file while the run makes it, so it is never held whole.
         m_ncFile = Files().BeginTextFile(m_ncWords[kNcOutputPath]);
+        if (BlocksBehind(ctx.clsfText.size())) {
+            blockWriter.emplace(m_blockWords, m_digits, m_ncFile.get(), m_ncChunkBytes,
+                                m_blockBatch, ctx.lineNo);
+            if (blockWriter->Started())
+                m_blockWriter = &*blockWriter;
+        }
         if (ConvertLines(ctx) == Step::Stop)
             return RunOutcome::Error;
         ShowStatistics();
     } catch (const std::bad_alloc&) {
-        return ReportOutOfMemory(ctx);
+        return ReportOutOfMemory(ctx.lineNo);
     }
     return SaveNcFile();
+}
+
+bool MyDlg::BlocksBehind(std::size_t clsfBytes) const {
+    if (m_blocksBehind >= 0)
+        return m_blocksBehind > 0;
+    return std::thread::hardware_concurrency() >= kFewestCoresForBlocksBehind &&
+           clsfBytes >= kFewestBytesForBlocksBehind;
+}
+
+Step MyDlg::FinishBlocksBehind() {
+    BlockWriter* const writer = std::exchange(m_blockWriter, nullptr);
+    LineNumber line = 0;
+    if (writer == nullptr || writer->Finish(line))
+        return Step::Continue;
+    // That line ran out of memory before any later one could stop the run.
+    ReportOutOfMemory(line);
+    return Step::Stop;
 }
 
 Step MyDlg::ConvertLines(RunContext& ctx) {
@@ -96,16 +133,17 @@ Step MyDlg::ConvertLines(RunContext& ctx) {
         return ReportRunError(msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
                               msg::Format(msg::kNoCompOffStatus, cutcom, off));
     }
-    return Step::Continue;
+    // What the run has written ends up in the NC text's file before the save step begins.
+    return FinishBlocksBehind();
 }
 
-RunOutcome MyDlg::ReportOutOfMemory(const RunContext& ctx) {
+RunOutcome MyDlg::ReportOutOfMemory(LineNumber line) {
     // What the run built is of no use any more; giving it back leaves room for the message.
     std::string().swap(m_ncText);
     std::vector<std::string_view>().swap(m_unusedWords);
     std::unordered_set<std::string_view>().swap(m_unusedIndex);
-    ReportRunError(msg::Format(msg::kOutOfMemory, ctx.lineNo),
-                   msg::Format(msg::kOutOfMemoryStatus, ctx.lineNo));
+    ReportRunError(msg::Format(msg::kOutOfMemory, line),
+                   msg::Format(msg::kOutOfMemoryStatus, line));
     return RunOutcome::Error;
 }
 
@@ -173,6 +211,10 @@ Step MyDlg::HandleLineStart(RunContext& ctx) {
 }
 
 Step MyDlg::ReportRunError(const std::string& longText, const std::string& statusText) {
+    // Blocks of earlier lines may still be on their way behind the run: a line among them that
+    // ran out of memory stopped the run first.
+    if (FinishBlocksBehind() == Step::Stop)
+        return Step::Stop;
     MessageBox(longText, BoxStyle::Ok);
     m_statusText.SetWindowText(statusText);
     return Step::Stop;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "app/Vec3.h"
@@ -16,6 +18,25 @@ struct NcBlock {
     std::string_view ijkWords;  // the centre words of an arc block
     int feed = 0;               // feed of a cutting move; 0 for a rapid move, which has none
     int dNumber = -1;           // offset number that goes with G41 or G42
+};
+
+// The words one block carries, in their order, once the modal rules have chosen them: what
+// writing the block needs and nothing of the modal state.
+struct BlockWords {
+    static constexpr int kMostLeadWords = 4;         // motion, G91, plane or G17, compensation
+    std::array<std::int8_t, kMostLeadWords> lead{};  // m_ncWords indices before the axis words
+    int leadCount = 0;
+    bool dropZero = true;  // zero increments left out
+    bool hasFeed = false;
+    bool hasDNumber = false;
+    Vec3 delta;
+    std::string_view ijkWords;
+    int feed = 0;
+    int dNumber = 0;
+
+    void Lead(int word) {
+        lead[static_cast<std::size_t>(leadCount++)] = static_cast<std::int8_t>(word);
+    }
 };
 
 }  // namespace pellowrin

@@ -3,6 +3,7 @@
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "ncout/BlockText.h"
+#include "ncout/BlockWriter.h"
 #include "ncout/DecimalText.h"
 #include "ncout/NcBlock.h"
 
@@ -32,11 +33,7 @@ void MyDlg::FormatWord(std::string& out, const std::string& letter, bool dropZer
 }
 
 void MyDlg::FormatWord(BlockText& out, const BlockWord& letter, bool dropZero, double value) const {
-    if (value == 0.0 && dropZero)
-        return;
-    out.Add(letter);
-    // Trailing zeros are decimals only behind the point; without decimals, 10 stays X10.
-    out.AddTrimmedFixed(value, m_digits);
+    AddWord(out, letter, dropZero, value, m_digits);
 }
 
 void MyDlg::PrepareBlockWords() {
@@ -49,76 +46,79 @@ int MyDlg::ModalPlane() const {
     return m_lastPlane;
 }
 
-void MyDlg::EmitMotionWord(BlockText& out, int word) {
-    out.Add(m_blockWords[word]);
+void MyDlg::ChooseMotionWord(BlockWords& words, int word) {
+    words.Lead(word);
     // The program must switch the control to incremental mode before its first move, whatever
     // kind of move that is: the headers leave it absolute.
     if (m_lastMotion < kNcG00)
-        out.Add(m_blockWords[kNcG91]);
+        words.Lead(kNcG91);
     m_lastMotion = word;
 }
 
-void MyDlg::EmitPlaneWord(BlockText& out, int plane) {
-    out.Add(m_blockWords[plane]);
+void MyDlg::ChoosePlaneWord(BlockWords& words, int plane) {
+    words.Lead(plane);
     m_lastPlane = plane;
 }
 
-void MyDlg::EmitCompensationWord(BlockText& out, int word) {
+void MyDlg::ChooseCompensationWord(BlockWords& words, int word) {
     // Compensation works in the XY plane: while no plane word has been written the control's
     // plane is whatever it was left in, so G17 goes in front.
     if (m_lastPlane < 0)
-        EmitPlaneWord(out, kNcG17);
-    out.Add(m_blockWords[word]);
+        ChoosePlaneWord(words, kNcG17);
+    words.Lead(word);
 }
 
-void MyDlg::EmitAxisWords(BlockText& out, const Vec3& delta, bool dropZero) {
-    for (int axis = kX; axis <= kZ; ++axis) {
-        FormatWord(out, m_blockWords[kNcX + axis], dropZero, delta[axis]);
-    }
-}
-
-void MyDlg::EmitFeedWord(BlockText& out, int feed) {
-    out.Add(m_blockWords[kNcF]);
-    out.AddInteger(feed);
+void MyDlg::ChooseFeedWord(BlockWords& words, int feed) {
+    words.hasFeed = true;
+    words.feed = feed;
     m_lastFeed = feed;
 }
 
-void MyDlg::EmitMotionBlock(const NcBlock& block) {
+void MyDlg::WriteBlockWords(const BlockWords& words) {
+    // Straight moves may be written behind the run; an arc block's centre words are text of the
+    // run's, so it is written here, in order with the rest.
+    if (m_blockWriter != nullptr && words.ijkWords.empty()) {
+        m_blockWriter->Add(m_ncText, words);
+        return;
+    }
     BlockText out(m_ncText);
+    WriteBlock(out, words, m_blockWords, m_digits);
+}
+
+void MyDlg::EmitMotionBlock(const NcBlock& block) {
+    BlockWords words;
     // The first rapid block of a run states all three axes, zeros included, so that the
     // program's first position is written out in full.
-    const bool dropZero = !(block.motion == kNcG00 && m_lastMotion < kNcG00);
+    words.dropZero = !(block.motion == kNcG00 && m_lastMotion < kNcG00);
     // Motion and plane words are modal: written only when they change.
     if (block.motion != m_lastMotion)
-        EmitMotionWord(out, block.motion);
+        ChooseMotionWord(words, block.motion);
     if (block.plane >= 0 && block.plane != m_lastPlane)
-        EmitPlaneWord(out, block.plane);
+        ChoosePlaneWord(words, block.plane);
     if (block.compWord >= 0)
-        EmitCompensationWord(out, block.compWord);
-    EmitAxisWords(out, block.delta, dropZero);
-    out.Add(block.ijkWords);
+        ChooseCompensationWord(words, block.compWord);
+    words.delta = block.delta;
+    words.ijkWords = block.ijkWords;
     // The feed is modal too; a rapid move has none and leaves the last one standing.
     if (block.feed > 0 && block.feed != m_lastFeed)
-        EmitFeedWord(out, block.feed);
+        ChooseFeedWord(words, block.feed);
     // The offset number belongs to the block that switches compensation on.
     if (block.compWord == kNcG41 || block.compWord == kNcG42) {
-        out.Add(m_blockWords[kNcD]);
-        out.AddInteger(block.dNumber);
+        words.hasDNumber = true;
+        words.dNumber = block.dNumber;
     }
-    out.Add('\n');
-    out.End();
+    WriteBlockWords(words);
 }
 
 void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
     // The moves that arcs turn into carry their G01 and F always, modal or not; without
     // forceFeed they keep the feed last written.
     const int blockFeed = forceFeed || m_lastFeed < 1 ? feed : m_lastFeed;
-    BlockText out(m_ncText);
-    EmitMotionWord(out, kNcG01);
-    EmitAxisWords(out, delta, true);
-    EmitFeedWord(out, blockFeed);
-    out.Add('\n');
-    out.End();
+    BlockWords words;
+    ChooseMotionWord(words, kNcG01);
+    words.delta = delta;
+    ChooseFeedWord(words, blockFeed);
+    WriteBlockWords(words);
     AccountMove(delta, m_lastFeed, true);
     // One statement can write millions of chords.
     FlushNcText();

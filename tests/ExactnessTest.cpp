@@ -31,8 +31,11 @@ void ExpectSameRun(std::string_view clsf, bool showMaxLines, const std::vector<b
     options.showMaxLines = showMaxLines;
     options.chunkBytes = chunkBytes;
     options.scanPieceBytes = chunkBytes == 0 ? 0 : chunkBytes / 37;
-    // Reading ahead even on a machine of one core.
+    // Reading ahead and writing behind even on a machine of one core; small pieces also come
+    // with small batches of blocks, so that the text of arcs and headers falls between them.
     options.scanThreads = 2;
+    options.blocksBehind = 1;
+    options.blockBatch = chunkBytes == 0 ? 0 : 7;
     for (const bool yes : answers)
         options.answers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
     const Conversion fast = Convert(clsf, options);
@@ -101,6 +104,8 @@ TEST(ExactnessTest, RunsInARowReadAheadAfresh) {
     options.chunkBytes = 4096;
     options.scanPieceBytes = 997;
     options.scanThreads = 2;
+    options.blocksBehind = 1;
+    options.blockBatch = 5;
     const std::string whole = gen::GenerateClsf(20000, 3);
     const std::string faulty = gen::GenerateClsf(20000, 4, gen::Fault::BadNumber, 9000);
     for (const std::string* clsf : {&whole, &faulty, &whole}) {

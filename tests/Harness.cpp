@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <new>
 
 #include "platform/LineEnds.h"
 #include "resources/Resource.h"
@@ -36,6 +37,9 @@ class MemoryPendingFile : public PendingFile {
     ~MemoryPendingFile() override { --m_files.openTemporaries; }
 
     void Append(std::string_view text) override {
+        if (m_files.outOfMemoryAt > 0 &&
+            static_cast<int>(m_files.pieceSizes.size()) + 1 == m_files.outOfMemoryAt)
+            throw std::bad_alloc();
         m_files.streamed += text;
         m_files.pieceSizes.push_back(text.size());
         if (!m_files.failCreate.empty() || m_failed)
@@ -135,6 +139,9 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
     if (options.scanPieceBytes != 0)
         dialog.m_scanPieceBytes = options.scanPieceBytes;
     dialog.m_scanThreads = options.scanThreads;
+    dialog.m_blocksBehind = options.blocksBehind;
+    if (options.blockBatch != 0)
+        dialog.m_blockBatch = options.blockBatch;
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
     for (BoxAnswer answer : options.answers)
         host.QueueAnswer(answer);

@@ -21,6 +21,8 @@ class MemoryFiles : public FileServices {
     std::string failCreate;
     // The piece with this number (from 1) and every later one cannot be written.
     int failAppendAt = 0;
+    // Handing over the piece with this number (from 1) runs out of memory.
+    int outOfMemoryAt = 0;
     // Bytes that another program puts at the path between the existence test and the placing.
     std::optional<std::string> appearsAtPlace;
 
@@ -42,6 +44,8 @@ struct ConvertOptions {
     std::size_t chunkBytes = 0;      // pieces of NC text handed to the file; 0: the program's own
     std::size_t scanPieceBytes = 0;  // pieces of clsf text read ahead; 0: the program's own
     int scanThreads = -1;            // threads reading ahead; -1: the program's own choice
+    int blocksBehind = -1;  // 1: straight moves written behind the run, 0: never; -1: own choice
+    std::size_t blockBatch = 0;  // blocks handed over at once; 0: the program's own
 };
 
 // What a user sees after one press of the create button.

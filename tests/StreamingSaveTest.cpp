@@ -77,7 +77,8 @@ TEST(StreamingSaveTest, LaterStatementErrorIsReportedAloneAfterAWriteFailure) {
 // step reports the file error; an existing file is asked about first.
 TEST(StreamingSaveTest, TemporaryFileThatCannotBeMadeIsTheSaveStepsFileError) {
     const std::string clsf = GeneratedProgram();
-    const std::string missing = "「/cam/_ncf/part.ncf」を開けません。ファイルまたはフォルダーが見つかりません。";
+    const std::string missing =
+        "「/cam/_ncf/part.ncf」を開けません。ファイルまたはフォルダーが見つかりません。";
     MemoryFiles files;
     files.failCreate = missing;
     const Conversion run = Convert(clsf, files, {false, {}, kSmallPieces});
@@ -149,6 +150,54 @@ TEST(StreamingSaveTest, FileThatAppearsBeforeThePlacingIsAskedAbout) {
             EXPECT_TRUE(files.files[kNcPath] == Convert(clsf).ncFile);
         }
         EXPECT_EQ(files.openTemporaries, 0);
+    }
+}
+
+// Straight moves written behind the run by a thread of their own: the file, the messages, the
+// status and the result fields are those of the run that writes them itself, when a write fails
+// during the run, when memory runs out while a piece is handed over, and when a statement error
+// comes after either. Small batches put arcs and headers between them.
+TEST(StreamingSaveTest, BlocksWrittenBehindTheRunChangeNothingThatIsSeen) {
+    struct Case {
+        const char* name;
+        int failAppendAt;
+        int outOfMemoryAt;
+        gen::Fault fault;
+        const char* message;  // in the last message box
+    };
+    const char* const kBadNumber = "5000 行目の GOTO/ 以降に";
+    const char* const kOutOfMemory = "行目の変換中にメモリが不足しました";
+    const Case cases[] = {
+        {"written", 0, 0, gen::Fault::None, msg::kCreated},
+        {"write fails", 3, 0, gen::Fault::None, "ディスクがいっぱいです"},
+        {"write fails, then a bad number", 3, 0, gen::Fault::BadNumber, kBadNumber},
+        {"out of memory", 0, 4, gen::Fault::None, kOutOfMemory},
+        {"out of memory, then a bad number", 0, 4, gen::Fault::BadNumber, kOutOfMemory},
+        {"a bad number first", 0, 40, gen::Fault::BadNumber, kBadNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clsf = gen::GenerateClsf(6000, 2, c.fault, 5000);
+        std::vector<Conversion> runs;
+        for (const int behind : {0, 1}) {
+            MemoryFiles files;
+            files.failAppendAt = c.failAppendAt;
+            files.outOfMemoryAt = c.outOfMemoryAt;
+            ConvertOptions options;
+            options.chunkBytes = kSmallPieces;
+            options.blocksBehind = behind;
+            options.blockBatch = 5;
+            runs.push_back(Convert(clsf, files, options));
+            EXPECT_EQ(files.openTemporaries, 0);
+        }
+        EXPECT_EQ(runs[1].outcome, runs[0].outcome);
+        EXPECT_EQ(runs[1].messages, runs[0].messages);
+        EXPECT_EQ(runs[1].status, runs[0].status);
+        EXPECT_EQ(runs[1].fields, runs[0].fields);
+        EXPECT_TRUE(runs[1].ncFile == runs[0].ncFile);
+        ASSERT_FALSE(runs[1].messages.empty());
+        EXPECT_NE(runs[1].messages.back().find(c.message), std::string::npos)
+            << runs[1].messages.back();
     }
 }
 

@@ -1,0 +1,266 @@
+#include "ncout/BlockWriter.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "app/Words.h"
+#include "platform/FileServices.h"
+
+namespace pellowrin {
+
+namespace {
+
+// Batches handed over and not yet written: enough to ride out a slow moment of either thread.
+constexpr std::size_t kMostReady = 3;
+
+}  // namespace
+
+void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double value, int digits) {
+    if (value == 0.0 && dropZero)
+        return;
+    out.Add(letter);
+    // Trailing zeros are decimals only behind the point; without decimals, 10 stays X10.
+    out.AddTrimmedFixed(value, digits);
+}
+
+void WriteBlock(BlockText& out, const BlockWords& block, const std::vector<BlockWord>& ncWords,
+                int digits) {
+    for (int i = 0; i < block.leadCount; ++i)
+        out.Add(ncWords[static_cast<std::size_t>(block.lead[static_cast<std::size_t>(i)])]);
+    for (int axis = kX; axis <= kZ; ++axis) {
+        AddWord(out, ncWords[static_cast<std::size_t>(kNcX + axis)], block.dropZero,
+                block.delta[axis], digits);
+    }
+    out.Add(block.ijkWords);
+    if (block.hasFeed) {
+        out.Add(ncWords[kNcF]);
+        out.AddInteger(block.feed);
+    }
+    if (block.hasDNumber) {
+        out.Add(ncWords[kNcD]);
+        out.AddInteger(block.dNumber);
+    }
+    out.Add('\n');
+    out.End();
+}
+
+void BlockWriter::Batch::Clear() {
+    count = 0;
+    text.clear();
+    marks.clear();
+    last = false;
+}
+
+BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
+                         std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine)
+    : m_ncWords(ncWords),
+      m_digits(digits),
+      m_file(file),
+      m_chunkBytes(std::max<std::size_t>(chunkBytes, 1)),
+      m_batchBlocks(std::max<std::size_t>(batchBlocks, 1)),
+      m_runLine(runLine) {
+    try {
+        m_filling.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
+        m_filling.capacity = m_batchBlocks;
+        m_ready.reserve(kMostReady);
+        m_spare.reserve(kMostReady);
+        m_out.reserve(m_chunkBytes + 4096);
+        m_thread = std::thread(&BlockWriter::Work, this);
+    } catch (const std::bad_alloc&) {
+        // Not started: the run writes its blocks itself.
+    } catch (const std::system_error&) {
+    }
+}
+
+BlockWriter::~BlockWriter() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_ready.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BlockWriter::Add(std::string& text, const BlockWords& block) {
+    if (!text.empty())
+        AddText(text);
+    Entry entry;
+    entry.delta = block.delta;
+    entry.feed = block.feed;
+    entry.dNumber = block.dNumber;
+    entry.line = m_runLine;
+    entry.lead = block.lead;
+    entry.leadCount = static_cast<std::int8_t>(block.leadCount);
+    entry.dropZero = block.dropZero;
+    entry.hasFeed = block.hasFeed;
+    entry.hasDNumber = block.hasDNumber;
+    if (m_filling.count == m_filling.capacity)
+        HandOver(false);
+    Entry* const to = &m_filling.entries[m_filling.count++];
+#if defined(__SSE2__)
+    // The writing thread read this memory last: ordinary stores would wait for each cache line
+    // to come back from its core. These go past the cache.
+    const auto* from = reinterpret_cast<const __m128i*>(&entry);
+    auto* into = reinterpret_cast<__m128i*>(to);
+    for (std::size_t i = 0; i < sizeof(Entry) / sizeof(__m128i); ++i)
+        _mm_stream_si128(into + i, _mm_load_si128(from + i));
+#else
+    *to = entry;
+#endif
+}
+
+void BlockWriter::AddText(std::string& text) {
+    if (text.empty())
+        return;
+    m_filling.text += text;
+    m_filling.marks.push_back({m_filling.count, m_filling.text.size(), m_runLine});
+    text.clear();
+    if (m_filling.text.size() >= m_chunkBytes)
+        HandOver(false);
+}
+
+void BlockWriter::HandOver(bool last) {
+    m_filling.last = last;
+    Batch next;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready.size() < kMostReady; });
+        if (m_failed) {
+            // Nothing more can be written; the run learns why from Finish.
+            m_filling.Clear();
+            return;
+        }
+        if (!m_spare.empty()) {
+            next = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    // Made here, so that running out of memory for it is the run's to report. The last batch
+    // needs none: finishing allocates nothing, on the way to an error message too.
+    if (!last && next.capacity == 0) {
+        next.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
+        next.capacity = m_batchBlocks;
+    }
+#if defined(__SSE2__)
+    // The blocks written past the cache reach memory before the writing thread is told of them.
+    _mm_sfence();
+#endif
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ready.push_back(std::move(m_filling));
+    }
+    m_changed.notify_all();
+    m_filling = std::move(next);
+}
+
+bool BlockWriter::Finish(LineNumber& line) {
+    HandOver(true);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_failed || (m_ready.empty() && !m_writing); });
+    // A failed thread may still be busy with the batch it failed on; it writes nothing more.
+    m_changed.wait(lock, [this] { return !m_writing; });
+    line = m_failedLine;
+    return !m_failed;
+}
+
+void BlockWriter::Work() {
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || !m_ready.empty(); });
+            if (m_stop)
+                return;
+            batch = std::move(m_ready.front());
+            m_ready.erase(m_ready.begin());
+            m_writing = true;
+        }
+        bool failed = false;
+        try {
+            Write(batch);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_writing = false;
+            if (failed) {
+                m_failed = true;
+                m_failedLine = m_writingLine;
+                m_ready.clear();
+            }
+            batch.Clear();
+            if (m_spare.size() < kMostReady)
+                m_spare.push_back(std::move(batch));
+        }
+        m_changed.notify_all();
+    }
+}
+
+void BlockWriter::Write(const Batch& batch) {
+    std::size_t mark = 0;
+    std::size_t textStart = 0;
+    for (std::size_t i = 0;; ++i) {
+        for (; mark < batch.marks.size() && batch.marks[mark].beforeBlock == i; ++mark) {
+            m_writingLine = batch.marks[mark].line;
+            const std::size_t end = batch.marks[mark].end;
+            WriteText(std::string_view(batch.text).substr(textStart, end - textStart));
+            textStart = end;
+        }
+        if (i == batch.count)
+            break;
+        const Entry& entry = batch.entries[i];
+        m_writingLine = entry.line;
+        BlockWords block;
+        block.delta = entry.delta;
+        block.feed = entry.feed;
+        block.dNumber = entry.dNumber;
+        block.lead = entry.lead;
+        block.leadCount = entry.leadCount;
+        block.dropZero = entry.dropZero;
+        block.hasFeed = entry.hasFeed;
+        block.hasDNumber = entry.hasDNumber;
+        BlockText out(m_out);
+        WriteBlock(out, block, m_ncWords, m_digits);
+        SendIfFull();
+    }
+    if (batch.last && !m_out.empty()) {
+        if (m_file != nullptr)
+            m_file->Append(m_out);
+        m_out.clear();
+    }
+}
+
+void BlockWriter::WriteText(std::string_view text) {
+    // A piece stays within a chunk and what crossed it, as the run's own pieces do.
+    if (m_out.size() + text.size() >= m_chunkBytes && !m_out.empty()) {
+        if (m_file != nullptr)
+            m_file->Append(m_out);
+        m_out.clear();
+    }
+    if (text.size() >= m_chunkBytes) {
+        if (m_file != nullptr)
+            m_file->Append(text);
+        return;
+    }
+    m_out += text;
+}
+
+void BlockWriter::SendIfFull() {
+    if (m_out.size() < m_chunkBytes)
+        return;
+    // Without a file to go to (none could be made) the text is dropped: the save step reports
+    // why, and nothing is written.
+    if (m_file != nullptr)
+        m_file->Append(m_out);
+    m_out.clear();
+}
+
+}  // namespace pellowrin

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "app/LineNumber.h"
+#include "ncout/BlockText.h"
+#include "ncout/NcBlock.h"
+
+namespace pellowrin {
+
+class PendingFile;
+
+// One NC word of the settings: value's "%.Nf" text without its trailing decimal zeros behind the
+// letter; nothing for a zero when dropZero.
+void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double value, int digits);
+
+// The text of one block: its lead words, the axis words, the arc words, F and D, the line feed.
+void WriteBlock(BlockText& out, const BlockWords& block, const std::vector<BlockWord>& ncWords,
+                int digits);
+
+// Writes the run's blocks behind it, in a thread of its own: the run chooses each block's words
+// by the modal rules and hands them over; this thread writes their text and hands it to the NC
+// file in chunks, in order with the text that the run writes itself. What the user sees does not
+// change: every decision and every message stays in the run's thread.
+//
+// Memory for what is handed over is taken in the run's thread, so running out of it there is
+// the run's own error. Where this thread runs out (growing its text, or in the file's Append),
+// it holds the line that the run was at when that block was handed over; Finish tells.
+class BlockWriter {
+  public:
+    // ncWords and digits as the run formats them; file takes the text (none: it is dropped).
+    // runLine is the run's line counter, read when a block is handed over.
+    BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
+                std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine);
+    ~BlockWriter();  // drops whatever is not written yet
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // False when the thread could not be started: the run writes its blocks itself.
+    bool Started() const { return m_thread.joinable(); }
+
+    // In the run's thread. The text the run wrote since the last block (text is emptied), then
+    // the block.
+    void Add(std::string& text, const BlockWords& block);
+    // Text the run wrote, behind every block handed over so far (text is emptied).
+    void AddText(std::string& text);
+    // Waits until everything handed over is with the file. False when this thread ran out of
+    // memory; line is then the run's line at the block or text it could not write.
+    bool Finish(LineNumber& line);
+
+  private:
+    // A block as it waits: 48 bytes, written past the cache (see Add).
+    struct alignas(16) Entry {
+        Vec3 delta;
+        std::int32_t feed;
+        std::int32_t dNumber;
+        LineNumber line;
+        std::array<std::int8_t, BlockWords::kMostLeadWords> lead;
+        std::int8_t leadCount;
+        bool dropZero;
+        bool hasFeed;
+        bool hasDNumber;
+    };
+    static_assert(sizeof(Entry) == 48 && std::is_trivially_copyable_v<Entry>);
+    // Text that goes in front of block number beforeBlock of its batch.
+    struct TextMark {
+        std::size_t beforeBlock = 0;
+        std::size_t end = 0;  // where it ends in Batch::text
+        LineNumber line = 0;
+    };
+    struct Batch {
+        std::unique_ptr<Entry[]> entries;
+        std::size_t count = 0;
+        std::size_t capacity = 0;
+        std::string text;
+        std::vector<TextMark> marks;
+        bool last = false;  // everything written goes to the file after this one
+        void Clear();
+    };
+
+    void HandOver(bool last);
+    void Work();
+    void Write(const Batch& batch);
+    void WriteText(std::string_view text);
+    void SendIfFull();
+
+    const std::vector<BlockWord>& m_ncWords;
+    const int m_digits;
+    PendingFile* const m_file;
+    const std::size_t m_chunkBytes;
+    const std::size_t m_batchBlocks;
+    const LineNumber& m_runLine;
+
+    // The run's thread and this one each write their own part on every block: apart, so that
+    // neither has to take the other's cache line.
+    alignas(64) Batch m_filling;  // the run's, until it is handed over
+
+    alignas(64) std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Batch> m_ready;  // its room reserved: handing over allocates nothing
+    std::vector<Batch> m_spare;  // written batches, their memory kept for the next ones
+    bool m_writing = false;
+    bool m_stop = false;
+    bool m_failed = false;
+    LineNumber m_failedLine = 0;
+
+    // This thread's own.
+    alignas(64) std::string m_out;
+    LineNumber m_writingLine = 0;
+    std::thread m_thread;
+};
+
+}  // namespace pellowrin
