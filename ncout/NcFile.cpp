@@ -3,12 +3,18 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "ncout/BlockWriter.h"
 
 namespace pellowrin {
 
 void MyDlg::FlushNcText() {
     if (m_ncText.size() < m_ncChunkBytes)
         return;
+    // Behind the blocks that the writing thread has not written yet.
+    if (m_blockWriter != nullptr) {
+        m_blockWriter->AddText(m_ncText);
+        return;
+    }
     // Without a file to go to (none could be made) the text is dropped: the save step reports
     // why, and nothing is written.
     if (m_ncFile)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -119,6 +120,27 @@ TEST(ExactnessTest, RunsInARowReadAheadAfresh) {
         EXPECT_EQ(fast.status, reference.status);
         EXPECT_EQ(fast.fields, reference.fields);
     }
+}
+
+// Arcs in a row are text of the run's own, and more of it than a piece holds: it must still go
+// behind the straight moves that the writing thread has not written yet.
+TEST(ExactnessTest, ArcsInARowStayBehindTheStraightMovesBeforeThem) {
+    std::string body =
+        "RAPID\nGOTO/10.0000,0.0000,0.0000\nFEDRAT/MMPM,500.0\n"
+        "GOTO/10.0000,0.0000,-1.0000\n";
+    char line[96];
+    for (int step = 1; step <= 300; ++step) {
+        const double angle = step * 3.14159265358979 / 180.0;
+        body += "CIRCLE/0.0000,0.0000,-1.0000,0.0000000,0.0000000,1.0000000,10.0000\n";
+        std::snprintf(line, sizeof line, "GOTO/%.4f,%.4f,-1.0000\n", 10.0 * std::cos(angle),
+                      10.0 * std::sin(angle));
+        body += line;
+    }
+    body += "GOTO/0.0000,0.0000,-1.0000\n";
+    const std::string clsf = Program(body, "FROM/10.0,0.0,0.0");
+    const straightforward::Run reference = straightforward::Convert(clsf, false, {});
+    ASSERT_EQ(reference.outcome, static_cast<int>(RunOutcome::Written));
+    ExpectSameRun(clsf, false, {}, 1024);
 }
 
 TEST(ExactnessTest, RealFilesConvertAsTheStraightforwardFormDoes) {
