@@ -92,9 +92,14 @@ bool MyDlg::BlocksBehind(std::size_t clsfBytes) const {
 
 Step MyDlg::FinishBlocksBehind() {
     BlockWriter* const writer = std::exchange(m_blockWriter, nullptr);
-    LineNumber line = 0;
-    if (writer == nullptr || writer->Finish(line))
+    if (writer == nullptr)
         return Step::Continue;
+    LineNumber line = 0;
+    if (writer->Finish(line)) {
+        // What the run would still hold: the save step hands it over with the footer.
+        writer->TakeRest(m_ncText);
+        return Step::Continue;
+    }
     // That line ran out of memory before any later one could stop the run.
     ReportOutOfMemory(line);
     return Step::Stop;

@@ -53,7 +53,6 @@ void BlockWriter::Batch::Clear() {
     count = 0;
     text.clear();
     marks.clear();
-    last = false;
 }
 
 BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
@@ -90,7 +89,7 @@ BlockWriter::~BlockWriter() {
 
 void BlockWriter::Add(std::string& text, const BlockWords& block) {
     if (!text.empty())
-        AddText(text);
+        PushText(text, false);
     Entry entry;
     entry.delta = block.delta;
     entry.feed = block.feed;
@@ -117,17 +116,19 @@ void BlockWriter::Add(std::string& text, const BlockWords& block) {
 }
 
 void BlockWriter::AddText(std::string& text) {
-    if (text.empty())
-        return;
+    if (!text.empty())
+        PushText(text, true);
+}
+
+void BlockWriter::PushText(std::string& text, bool mayEndPiece) {
     m_filling.text += text;
-    m_filling.marks.push_back({m_filling.count, m_filling.text.size(), m_runLine});
+    m_filling.marks.push_back({m_filling.count, m_filling.text.size(), m_runLine, mayEndPiece});
     text.clear();
     if (m_filling.text.size() >= m_chunkBytes)
         HandOver(false);
 }
 
 void BlockWriter::HandOver(bool last) {
-    m_filling.last = last;
     Batch next;
     {
         std::unique_lock lock(m_mutex);
@@ -211,8 +212,10 @@ void BlockWriter::Write(const Batch& batch) {
         for (; mark < batch.marks.size() && batch.marks[mark].beforeBlock == i; ++mark) {
             m_writingLine = batch.marks[mark].line;
             const std::size_t end = batch.marks[mark].end;
-            WriteText(std::string_view(batch.text).substr(textStart, end - textStart));
+            m_out.append(batch.text, textStart, end - textStart);
             textStart = end;
+            if (batch.marks[mark].mayEndPiece)
+                SendIfFull();
         }
         if (i == batch.count)
             break;
@@ -231,26 +234,12 @@ void BlockWriter::Write(const Batch& batch) {
         WriteBlock(out, block, m_ncWords, m_digits);
         SendIfFull();
     }
-    if (batch.last && !m_out.empty()) {
-        if (m_file != nullptr)
-            m_file->Append(m_out);
-        m_out.clear();
-    }
 }
 
-void BlockWriter::WriteText(std::string_view text) {
-    // A piece stays within a chunk and what crossed it, as the run's own pieces do.
-    if (m_out.size() + text.size() >= m_chunkBytes && !m_out.empty()) {
-        if (m_file != nullptr)
-            m_file->Append(m_out);
-        m_out.clear();
-    }
-    if (text.size() >= m_chunkBytes) {
-        if (m_file != nullptr)
-            m_file->Append(text);
-        return;
-    }
+void BlockWriter::TakeRest(std::string& text) {
     m_out += text;
+    text.swap(m_out);
+    m_out.clear();
 }
 
 void BlockWriter::SendIfFull() {

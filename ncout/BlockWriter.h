@@ -51,11 +51,18 @@ class BlockWriter {
     // In the run's thread. The text the run wrote since the last block (text is emptied), then
     // the block.
     void Add(std::string& text, const BlockWords& block);
-    // Text the run wrote, behind every block handed over so far (text is emptied).
+    // The text the run wrote up to where the run itself would hand its text to the file: a
+    // line's end, or a move that an arc turns into (text is emptied). The pieces end where the
+    // run's own pieces would, so a failing write or memory that runs out in one is met at the
+    // same line.
     void AddText(std::string& text);
-    // Waits until everything handed over is with the file. False when this thread ran out of
-    // memory; line is then the run's line at the block or text it could not write.
+    // Waits until everything handed over is written, and every full piece is with the file.
+    // False when this thread ran out of memory; line is then the run's line at the block or
+    // text it could not write.
     bool Finish(LineNumber& line);
+    // After Finish: the text written behind the run since the last piece, then text, all in
+    // text, as the run's own unhanded text would be.
+    void TakeRest(std::string& text);
 
   private:
     // A block as it waits: 48 bytes, written past the cache (see Add).
@@ -76,6 +83,7 @@ class BlockWriter {
         std::size_t beforeBlock = 0;
         std::size_t end = 0;  // where it ends in Batch::text
         LineNumber line = 0;
+        bool mayEndPiece = false;  // the run would have handed its text over behind this
     };
     struct Batch {
         std::unique_ptr<Entry[]> entries;
@@ -83,14 +91,13 @@ class BlockWriter {
         std::size_t capacity = 0;
         std::string text;
         std::vector<TextMark> marks;
-        bool last = false;  // everything written goes to the file after this one
         void Clear();
     };
 
     void HandOver(bool last);
     void Work();
     void Write(const Batch& batch);
-    void WriteText(std::string_view text);
+    void PushText(std::string& text, bool mayEndPiece);
     void SendIfFull();
 
     const std::vector<BlockWord>& m_ncWords;

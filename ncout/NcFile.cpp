@@ -8,13 +8,14 @@
 namespace pellowrin {
 
 void MyDlg::FlushNcText() {
-    if (m_ncText.size() < m_ncChunkBytes)
-        return;
-    // Behind the blocks that the writing thread has not written yet.
+    // Behind the blocks that the writing thread has not written yet; it cuts the pieces where
+    // they would be cut here.
     if (m_blockWriter != nullptr) {
         m_blockWriter->AddText(m_ncText);
         return;
     }
+    if (m_ncText.size() < m_ncChunkBytes)
+        return;
     // Without a file to go to (none could be made) the text is dropped: the save step reports
     // why, and nothing is written.
     if (m_ncFile)

@@ -153,10 +153,10 @@ TEST(StreamingSaveTest, FileThatAppearsBeforeThePlacingIsAskedAbout) {
     }
 }
 
-// Straight moves written behind the run by a thread of their own: the file, the messages, the
-// status and the result fields are those of the run that writes them itself, when a write fails
-// during the run, when memory runs out while a piece is handed over, and when a statement error
-// comes after either. Small batches put arcs and headers between them.
+// Straight moves written behind the run by a thread of their own: the pieces, the file, the
+// messages, the status and the result fields are those of the run that writes them itself, when
+// a write fails during the run, when memory runs out while a piece is handed over, and when a
+// statement error comes after either. Small batches put arcs and headers between them.
 TEST(StreamingSaveTest, BlocksWrittenBehindTheRunChangeNothingThatIsSeen) {
     struct Case {
         const char* name;
@@ -173,32 +173,37 @@ TEST(StreamingSaveTest, BlocksWrittenBehindTheRunChangeNothingThatIsSeen) {
         {"write fails, then a bad number", 3, 0, gen::Fault::BadNumber, kBadNumber},
         {"out of memory", 0, 4, gen::Fault::None, kOutOfMemory},
         {"out of memory, then a bad number", 0, 4, gen::Fault::BadNumber, kOutOfMemory},
-        {"a bad number first", 0, 40, gen::Fault::BadNumber, kBadNumber},
+        {"a bad number first", 0, 1000, gen::Fault::BadNumber, kBadNumber},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string clsf = gen::GenerateClsf(6000, 2, c.fault, 5000);
-        std::vector<Conversion> runs;
-        for (const int behind : {0, 1}) {
-            MemoryFiles files;
-            files.failAppendAt = c.failAppendAt;
-            files.outOfMemoryAt = c.outOfMemoryAt;
-            ConvertOptions options;
-            options.chunkBytes = kSmallPieces;
-            options.blocksBehind = behind;
-            options.blockBatch = 5;
-            runs.push_back(Convert(clsf, files, options));
-            EXPECT_EQ(files.openTemporaries, 0);
+    for (const std::size_t chunkBytes : {kSmallPieces, std::size_t{999}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << chunkBytes);
+            const std::string clsf = gen::GenerateClsf(6000, 2, c.fault, 5000);
+            std::vector<Conversion> runs;
+            std::vector<std::vector<std::size_t>> pieces;
+            for (const int behind : {0, 1}) {
+                MemoryFiles files;
+                files.failAppendAt = c.failAppendAt;
+                files.outOfMemoryAt = c.outOfMemoryAt;
+                ConvertOptions options;
+                options.chunkBytes = chunkBytes;
+                options.blocksBehind = behind;
+                options.blockBatch = 5;
+                runs.push_back(Convert(clsf, files, options));
+                pieces.push_back(files.pieceSizes);
+                EXPECT_EQ(files.openTemporaries, 0);
+            }
+            // The pieces end where they end without the thread, so each failure meets its line.
+            EXPECT_EQ(pieces[1], pieces[0]);
+            EXPECT_EQ(runs[1].outcome, runs[0].outcome);
+            EXPECT_EQ(runs[1].messages, runs[0].messages);
+            EXPECT_EQ(runs[1].status, runs[0].status);
+            EXPECT_EQ(runs[1].fields, runs[0].fields);
+            EXPECT_TRUE(runs[1].ncFile == runs[0].ncFile);
+            ASSERT_FALSE(runs[1].messages.empty());
+            EXPECT_NE(runs[1].messages.back().find(c.message), std::string::npos)
+                << runs[1].messages.back();
         }
-        EXPECT_EQ(runs[1].outcome, runs[0].outcome);
-        EXPECT_EQ(runs[1].messages, runs[0].messages);
-        EXPECT_EQ(runs[1].status, runs[0].status);
-        EXPECT_EQ(runs[1].fields, runs[0].fields);
-        EXPECT_TRUE(runs[1].ncFile == runs[0].ncFile);
-        ASSERT_FALSE(runs[1].messages.empty());
-        EXPECT_NE(runs[1].messages.back().find(c.message), std::string::npos)
-            << runs[1].messages.back();
-    }
 }
 
 // An arc of a huge radius becomes a hundred thousand chords in one statement: they leave in
