@@ -139,7 +139,6 @@ class MyDlg : public Dialog {
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
     // The same word appended to out.
     void FormatWord(std::string& out, const std::string& letter, bool dropZero, double value) const;
-    void FormatWord(BlockText& out, const BlockWord& letter, bool dropZero, double value) const;
     // The NC words as blocks copy them, made at the start of a run.
     std::vector<BlockWord> m_blockWords;
     void PrepareBlockWords();
@@ -151,9 +150,9 @@ class MyDlg : public Dialog {
     // G40, G41 or G42, with G17 in front while no plane word has been written.
     void ChooseCompensationWord(BlockWords& words, int word);
     void ChooseFeedWord(BlockWords& words, int feed);
-    // The chosen words as text: behind the run when a block writer takes them, else appended to
-    // m_ncText.
-    void WriteBlockWords(const BlockWords& words);
+    // The chosen words, with an arc's centre words after the axis words, as text: behind the
+    // run when a block writer takes them, else appended to m_ncText.
+    void WriteBlockWords(const BlockWords& words, std::string_view ijkWords = {});
     // During a run, the thread that writes its straight moves (none: the run writes them), and
     // whether there is one: 1 always, 0 never, negative when the cores and the clsf make it
     // worth one. It takes the blocks in batches of m_blockBatch.

@@ -28,15 +28,15 @@ void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double valu
     out.AddTrimmedFixed(value, digits);
 }
 
-void WriteBlock(BlockText& out, const BlockWords& block, const std::vector<BlockWord>& ncWords,
-                int digits) {
+void WriteBlock(BlockText& out, const BlockWords& block, std::string_view ijkWords,
+                const std::vector<BlockWord>& ncWords, int digits) {
     for (int i = 0; i < block.leadCount; ++i)
         out.Add(ncWords[static_cast<std::size_t>(block.lead[static_cast<std::size_t>(i)])]);
     for (int axis = kX; axis <= kZ; ++axis) {
         AddWord(out, ncWords[static_cast<std::size_t>(kNcX + axis)], block.dropZero,
                 block.delta[axis], digits);
     }
-    out.Add(block.ijkWords);
+    out.Add(ijkWords);
     if (block.hasFeed) {
         out.Add(ncWords[kNcF]);
         out.AddInteger(block.feed);
@@ -65,7 +65,6 @@ BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, Pend
       m_runLine(runLine) {
     try {
         m_filling.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
-        m_filling.capacity = m_batchBlocks;
         m_ready.reserve(kMostReady);
         m_spare.reserve(kMostReady);
         m_out.reserve(m_chunkBytes + 4096);
@@ -90,17 +89,8 @@ BlockWriter::~BlockWriter() {
 void BlockWriter::Add(std::string& text, const BlockWords& block) {
     if (!text.empty())
         PushText(text, false);
-    Entry entry;
-    entry.delta = block.delta;
-    entry.feed = block.feed;
-    entry.dNumber = block.dNumber;
-    entry.line = m_runLine;
-    entry.lead = block.lead;
-    entry.leadCount = static_cast<std::int8_t>(block.leadCount);
-    entry.dropZero = block.dropZero;
-    entry.hasFeed = block.hasFeed;
-    entry.hasDNumber = block.hasDNumber;
-    if (m_filling.count == m_filling.capacity)
+    const Entry entry{block, m_runLine};
+    if (!m_filling.entries || m_filling.count == m_batchBlocks)
         HandOver(false);
     Entry* const to = &m_filling.entries[m_filling.count++];
 #if defined(__SSE2__)
@@ -113,11 +103,6 @@ void BlockWriter::Add(std::string& text, const BlockWords& block) {
 #else
     *to = entry;
 #endif
-}
-
-void BlockWriter::AddText(std::string& text) {
-    if (!text.empty())
-        PushText(text, true);
 }
 
 void BlockWriter::PushText(std::string& text, bool mayEndPiece) {
@@ -145,10 +130,8 @@ void BlockWriter::HandOver(bool last) {
     }
     // Made here, so that running out of memory for it is the run's to report. The last batch
     // needs none: finishing allocates nothing, on the way to an error message too.
-    if (!last && next.capacity == 0) {
+    if (!last && !next.entries)
         next.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
-        next.capacity = m_batchBlocks;
-    }
 #if defined(__SSE2__)
     // The blocks written past the cache reach memory before the writing thread is told of them.
     _mm_sfence();
@@ -164,9 +147,8 @@ void BlockWriter::HandOver(bool last) {
 bool BlockWriter::Finish(LineNumber& line) {
     HandOver(true);
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_failed || (m_ready.empty() && !m_writing); });
-    // A failed thread may still be busy with the batch it failed on; it writes nothing more.
-    m_changed.wait(lock, [this] { return !m_writing; });
+    // A failed thread drops what is ready; it may still be busy with the batch it failed on.
+    m_changed.wait(lock, [this] { return !m_writing && (m_failed || m_ready.empty()); });
     line = m_failedLine;
     return !m_failed;
 }
@@ -221,17 +203,8 @@ void BlockWriter::Write(const Batch& batch) {
             break;
         const Entry& entry = batch.entries[i];
         m_writingLine = entry.line;
-        BlockWords block;
-        block.delta = entry.delta;
-        block.feed = entry.feed;
-        block.dNumber = entry.dNumber;
-        block.lead = entry.lead;
-        block.leadCount = entry.leadCount;
-        block.dropZero = entry.dropZero;
-        block.hasFeed = entry.hasFeed;
-        block.hasDNumber = entry.hasDNumber;
         BlockText out(m_out);
-        WriteBlock(out, block, m_ncWords, m_digits);
+        WriteBlock(out, entry.words, {}, m_ncWords, m_digits);
         SendIfFull();
     }
 }

@@ -23,9 +23,10 @@ class PendingFile;
 // letter; nothing for a zero when dropZero.
 void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double value, int digits);
 
-// The text of one block: its lead words, the axis words, the arc words, F and D, the line feed.
-void WriteBlock(BlockText& out, const BlockWords& block, const std::vector<BlockWord>& ncWords,
-                int digits);
+// The text of one block: its lead words, the axis words, an arc's centre words, F and D, the
+// line feed.
+void WriteBlock(BlockText& out, const BlockWords& block, std::string_view ijkWords,
+                const std::vector<BlockWord>& ncWords, int digits);
 
 // Writes the run's blocks behind it, in a thread of its own: the run chooses each block's words
 // by the modal rules and hands them over; this thread writes their text and hands it to the NC
@@ -55,7 +56,10 @@ class BlockWriter {
     // line's end, or a move that an arc turns into (text is emptied). The pieces end where the
     // run's own pieces would, so a failing write or memory that runs out in one is met at the
     // same line.
-    void AddText(std::string& text);
+    void AddText(std::string& text) {
+        if (!text.empty())
+            PushText(text, true);
+    }
     // Waits until everything handed over is written, and every full piece is with the file.
     // False when this thread ran out of memory; line is then the run's line at the block or
     // text it could not write.
@@ -67,15 +71,8 @@ class BlockWriter {
   private:
     // A block as it waits: 48 bytes, written past the cache (see Add).
     struct alignas(16) Entry {
-        Vec3 delta;
-        std::int32_t feed;
-        std::int32_t dNumber;
+        BlockWords words;
         LineNumber line;
-        std::array<std::int8_t, BlockWords::kMostLeadWords> lead;
-        std::int8_t leadCount;
-        bool dropZero;
-        bool hasFeed;
-        bool hasDNumber;
     };
     static_assert(sizeof(Entry) == 48 && std::is_trivially_copyable_v<Entry>);
     // Text that goes in front of block number beforeBlock of its batch.
@@ -86,9 +83,8 @@ class BlockWriter {
         bool mayEndPiece = false;  // the run would have handed its text over behind this
     };
     struct Batch {
-        std::unique_ptr<Entry[]> entries;
+        std::unique_ptr<Entry[]> entries;  // m_batchBlocks of them once made
         std::size_t count = 0;
-        std::size_t capacity = 0;
         std::string text;
         std::vector<TextMark> marks;
         void Clear();

@@ -25,12 +25,11 @@ struct NcBlock {
 struct BlockWords {
     static constexpr int kMostLeadWords = 4;         // motion, G91, plane or G17, compensation
     std::array<std::int8_t, kMostLeadWords> lead{};  // m_ncWords indices before the axis words
-    int leadCount = 0;
+    std::int8_t leadCount = 0;
     bool dropZero = true;  // zero increments left out
     bool hasFeed = false;
     bool hasDNumber = false;
     Vec3 delta;
-    std::string_view ijkWords;
     int feed = 0;
     int dNumber = 0;
 

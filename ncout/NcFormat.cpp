@@ -28,12 +28,8 @@ std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double v
 void MyDlg::FormatWord(std::string& out, const std::string& letter, bool dropZero,
                        double value) const {
     BlockText text(out);
-    FormatWord(text, BlockWord(letter), dropZero, value);
+    AddWord(text, BlockWord(letter), dropZero, value, m_digits);
     text.End();
-}
-
-void MyDlg::FormatWord(BlockText& out, const BlockWord& letter, bool dropZero, double value) const {
-    AddWord(out, letter, dropZero, value, m_digits);
 }
 
 void MyDlg::PrepareBlockWords() {
@@ -74,15 +70,15 @@ void MyDlg::ChooseFeedWord(BlockWords& words, int feed) {
     m_lastFeed = feed;
 }
 
-void MyDlg::WriteBlockWords(const BlockWords& words) {
+void MyDlg::WriteBlockWords(const BlockWords& words, std::string_view ijkWords) {
     // Straight moves may be written behind the run; an arc block's centre words are text of the
     // run's, so it is written here, in order with the rest.
-    if (m_blockWriter != nullptr && words.ijkWords.empty()) {
+    if (m_blockWriter != nullptr && ijkWords.empty()) {
         m_blockWriter->Add(m_ncText, words);
         return;
     }
     BlockText out(m_ncText);
-    WriteBlock(out, words, m_blockWords, m_digits);
+    WriteBlock(out, words, ijkWords, m_blockWords, m_digits);
 }
 
 void MyDlg::EmitMotionBlock(const NcBlock& block) {
@@ -98,7 +94,6 @@ void MyDlg::EmitMotionBlock(const NcBlock& block) {
     if (block.compWord >= 0)
         ChooseCompensationWord(words, block.compWord);
     words.delta = block.delta;
-    words.ijkWords = block.ijkWords;
     // The feed is modal too; a rapid move has none and leaves the last one standing.
     if (block.feed > 0 && block.feed != m_lastFeed)
         ChooseFeedWord(words, block.feed);
@@ -107,7 +102,7 @@ void MyDlg::EmitMotionBlock(const NcBlock& block) {
         words.hasDNumber = true;
         words.dNumber = block.dNumber;
     }
-    WriteBlockWords(words);
+    WriteBlockWords(words, block.ijkWords);
 }
 
 void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
