@@ -65,17 +65,18 @@ char* TrimmedDigits(char* end, std::uint64_t units, int decimals) {
     return DigitsBackwards(first, units / scale);
 }
 
-// The decimals of every thousandth without their zeros at the end, point first: 0 gives ".",
-// 500 ".5", 7 ".007". NC words have three decimals unless the settings say otherwise.
-struct TrimmedThousandth {
+// A text of at most four bytes, copied four at a time.
+struct ShortText {
     char text[4];
     std::uint8_t length;
 };
 
-constexpr std::array<TrimmedThousandth, 1000> kTrimmedThousandths = [] {
-    std::array<TrimmedThousandth, 1000> table{};
+// The decimals of every thousandth without their zeros at the end, point first: 0 gives ".",
+// 500 ".5", 7 ".007". NC words have three decimals unless the settings say otherwise.
+constexpr std::array<ShortText, 1000> kTrimmedThousandths = [] {
+    std::array<ShortText, 1000> table{};
     for (int f = 0; f < 1000; ++f) {
-        TrimmedThousandth& entry = table[static_cast<std::size_t>(f)];
+        ShortText& entry = table[static_cast<std::size_t>(f)];
         entry.text[0] = '.';
         const char digits[3] = {static_cast<char>('0' + f / 100),
                                 static_cast<char>('0' + f / 10 % 10),
@@ -91,15 +92,10 @@ constexpr std::array<TrimmedThousandth, 1000> kTrimmedThousandths = [] {
 }();
 
 // The digits of the whole numbers below 1000, for the integer part of an increment.
-struct SmallInteger {
-    char text[4];
-    std::uint8_t length;
-};
-
-constexpr std::array<SmallInteger, 1000> kSmallIntegers = [] {
-    std::array<SmallInteger, 1000> table{};
+constexpr std::array<ShortText, 1000> kSmallIntegers = [] {
+    std::array<ShortText, 1000> table{};
     for (int n = 0; n < 1000; ++n) {
-        SmallInteger& entry = table[static_cast<std::size_t>(n)];
+        ShortText& entry = table[static_cast<std::size_t>(n)];
         int length = n >= 100 ? 3 : n >= 10 ? 2 : 1;
         entry.length = static_cast<std::uint8_t>(length);
         for (int i = length - 1, rest = n; i >= 0; --i, rest /= 10)
@@ -117,7 +113,7 @@ std::size_t WriteTrimmedThousandths(char* out, bool negative, std::uint64_t unit
     at += negative;
     const std::uint64_t whole = units / 1000;
     if (whole < kSmallIntegers.size()) {
-        const SmallInteger& digits = kSmallIntegers[whole];
+        const ShortText& digits = kSmallIntegers[whole];
         std::memcpy(at, digits.text, sizeof digits.text);
         at += digits.length;
     } else {
@@ -128,7 +124,7 @@ std::size_t WriteTrimmedThousandths(char* out, bool negative, std::uint64_t unit
         std::memcpy(at, first, length);
         at += length;
     }
-    const TrimmedThousandth& fraction = kTrimmedThousandths[units % 1000];
+    const ShortText& fraction = kTrimmedThousandths[units % 1000];
     std::memcpy(at, fraction.text, sizeof fraction.text);
     return static_cast<std::size_t>(at - out) + fraction.length;
 }
@@ -199,11 +195,6 @@ double RoundToDecimals(double value, int decimals) {
         std::copysign(static_cast<double>(static_cast<std::int64_t>(units)), value) /
         kExactPow10[static_cast<std::size_t>(decimals)];
     return units == 0 ? 0.0 : rounded;
-}
-
-void AppendTrimmedFixed(std::string& out, double value, int decimals) {
-    char text[kMaxFixedText];
-    out.append(text, WriteTrimmedFixed(text, value, decimals));
 }
 
 std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {

@@ -25,10 +25,9 @@ double RoundToDecimals(double value, int decimals);
 inline constexpr int kMaxDecimals = 100;
 inline constexpr std::size_t kMaxFixedText = 1 + 309 + 1 + kMaxDecimals + 1;
 
-// Appends the "%.Nf" text of value without the zeros at the end of its decimals (the point
-// stays: 10 gives "10."); with no decimals there is no point and nothing is removed.
-void AppendTrimmedFixed(std::string& out, double value, int decimals);
-// The same text written to out, which has room for kMaxFixedText bytes; returns its length.
+// Writes the "%.Nf" text of value without the zeros at the end of its decimals (the point
+// stays: 10 gives "10."; with no decimals there is no point and nothing is removed) to out,
+// which has room for kMaxFixedText bytes; returns its length.
 std::size_t WriteTrimmedFixed(char* out, double value, int decimals);
 
 // The value of a field that holds only an optional leading sign, digits and at most one ".",

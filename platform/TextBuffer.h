@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,9 +20,6 @@ class TextBuffer {
     std::string_view View() const {
         return m_block ? std::string_view(m_block.get(), m_blockSize) : std::string_view(m_string);
     }
-    bool empty() const { return View().empty(); }
-    std::size_t size() const { return View().size(); }
-
     // Gives the memory back.
     void Clear() {
         m_block.reset();
@@ -36,19 +34,14 @@ class TextBuffer {
     }
 
     // The text is a block of size bytes from now on, their values unset: the caller writes them
-    // all, then may make it shorter with Shrink.
+    // all, then may make the block shorter with Shrink.
     char* Allocate(std::size_t size) {
         Clear();
         m_block = std::make_unique_for_overwrite<char[]>(size);
         m_blockSize = size;
         return m_block.get();
     }
-    void Shrink(std::size_t size) {
-        if (m_block && size < m_blockSize)
-            m_blockSize = size;
-        else if (size < m_string.size())
-            m_string.resize(size);
-    }
+    void Shrink(std::size_t size) { m_blockSize = std::min(m_blockSize, size); }
 
   private:
     std::string m_string;

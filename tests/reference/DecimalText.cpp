@@ -29,18 +29,12 @@ double RoundToDecimals(double value, int decimals) {
     return rounded == 0.0 ? 0.0 : rounded;
 }
 
-void AppendTrimmedFixed(std::string& out, double value, int decimals) {
+std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
     std::string text = FormatFixed(value, decimals);
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0')
             text.pop_back();
     }
-    out += text;
-}
-
-std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
-    std::string text;
-    AppendTrimmedFixed(text, value, decimals);
     text.copy(out, text.size());
     return text.size();
 }
