@@ -24,6 +24,17 @@ bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// What a user sees of the run, against the straightforward form's.
+void ExpectSame(const Conversion& fast, const straightforward::Run& reference) {
+    EXPECT_EQ(static_cast<int>(fast.outcome), reference.outcome);
+    // Whole texts compared as booleans first: a mismatch of megabytes is not printed.
+    EXPECT_TRUE(fast.ncText == reference.ncText) << "NC text differs";
+    EXPECT_TRUE(fast.ncFile == reference.ncFile) << "NC file differs";
+    EXPECT_EQ(fast.messages, reference.messages);
+    EXPECT_EQ(fast.status, reference.status);
+    EXPECT_EQ(fast.fields, reference.fields);
+}
+
 // chunkBytes also makes the pieces that are read ahead small, so that lines, and lines longer
 // than a piece, straddle their boundaries everywhere.
 void ExpectSameRun(std::string_view clsf, bool showMaxLines, const std::vector<bool>& answers,
@@ -39,15 +50,7 @@ void ExpectSameRun(std::string_view clsf, bool showMaxLines, const std::vector<b
     options.blockBatch = chunkBytes == 0 ? 0 : 7;
     for (const bool yes : answers)
         options.answers.push_back(yes ? BoxAnswer::Yes : BoxAnswer::No);
-    const Conversion fast = Convert(clsf, options);
-    const straightforward::Run reference = straightforward::Convert(clsf, showMaxLines, answers);
-    EXPECT_EQ(static_cast<int>(fast.outcome), reference.outcome);
-    // Whole texts compared as booleans first: a mismatch of megabytes is not printed.
-    EXPECT_TRUE(fast.ncText == reference.ncText) << "NC text differs";
-    EXPECT_TRUE(fast.ncFile == reference.ncFile) << "NC file differs";
-    EXPECT_EQ(fast.messages, reference.messages);
-    EXPECT_EQ(fast.status, reference.status);
-    EXPECT_EQ(fast.fields, reference.fields);
+    ExpectSame(Convert(clsf, options), straightforward::Convert(clsf, showMaxLines, answers));
 }
 
 TEST(ExactnessTest, GeneratedProgramsConvertAsTheStraightforwardFormDoes) {
@@ -111,14 +114,7 @@ TEST(ExactnessTest, RunsInARowReadAheadAfresh) {
     const std::string faulty = gen::GenerateClsf(20000, 4, gen::Fault::BadNumber, 9000);
     for (const std::string* clsf : {&whole, &faulty, &whole}) {
         files.files.erase(kNcPath);
-        const Conversion fast = session.Convert(*clsf, options);
-        const straightforward::Run reference = straightforward::Convert(*clsf, false, {});
-        EXPECT_EQ(static_cast<int>(fast.outcome), reference.outcome);
-        EXPECT_TRUE(fast.ncText == reference.ncText) << "NC text differs";
-        EXPECT_TRUE(fast.ncFile == reference.ncFile) << "NC file differs";
-        EXPECT_EQ(fast.messages, reference.messages);
-        EXPECT_EQ(fast.status, reference.status);
-        EXPECT_EQ(fast.fields, reference.fields);
+        ExpectSame(session.Convert(*clsf, options), straightforward::Convert(*clsf, false, {}));
     }
 }
 
