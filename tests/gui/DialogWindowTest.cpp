@@ -653,6 +653,12 @@ TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
     WriteFile(clsf, LongProgram());
     WriteFile(dropped, kProgram);
     std::filesystem::create_directory(folder / "_ncf");
+    // The threads that read ahead and write behind the run, as a large clsf has them, while the
+    // window repaints.
+    m_dlg.m_scanThreads = 2;
+    m_dlg.m_scanPieceBytes = 997;
+    m_dlg.m_blocksBehind = 1;
+    m_dlg.m_blockBatch = 2;
 
     int repaints = 0;
     std::string progressShown;
@@ -690,6 +696,9 @@ TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
         wxTheApp->ProcessPendingEvents();
         EXPECT_EQ(Window().RunsStarted(), 1);
         EXPECT_FALSE(std::filesystem::exists(folder / "_ncf/dropped.ncf"));
+        EXPECT_NE(ReadFile(folder / "_ncf/long.ncf")
+                      .find("G00G91X10.Y20.Z0.\r\nG01Z-95.F300\r\nX20.\r\nY20.\r\nG00Z95.\r\n"),
+                  std::string::npos);
     });
     EXPECT_EQ(result, kScriptDone);
 }

@@ -445,6 +445,12 @@ TEST_F(Win32WindowTest, InputDuringARunAnswersNothingUnseen) {
     WriteFile(clsf, LongProgram());
     WriteFile(dropped, kProgram);
     WriteFile(nc, "edited by hand\r\n");
+    // The threads that read ahead and write behind the run, as a large clsf has them, while the
+    // window repaints.
+    m_dlg.m_scanThreads = 2;
+    m_dlg.m_scanPieceBytes = 997;
+    m_dlg.m_blocksBehind = 1;
+    m_dlg.m_blockBatch = 2;
 
     int repaints = 0;
     std::string progressShown;
