@@ -138,6 +138,12 @@ void BlockWriter::HandOver(bool last) {
 #endif
     {
         const std::lock_guard lock(m_mutex);
+        // The writing thread may have failed meanwhile: then nothing more is written, and the
+        // line it failed at stays the one the run reports.
+        if (m_failed) {
+            m_filling.Clear();
+            return;
+        }
         m_ready.push_back(std::move(m_filling));
     }
     m_changed.notify_all();
@@ -156,6 +162,7 @@ bool BlockWriter::Finish(LineNumber& line) {
 void BlockWriter::Work() {
     for (;;) {
         Batch batch;
+        bool write = false;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_stop || !m_ready.empty(); });
@@ -163,13 +170,17 @@ void BlockWriter::Work() {
                 return;
             batch = std::move(m_ready.front());
             m_ready.erase(m_ready.begin());
-            m_writing = true;
+            // Once a batch has failed, nothing more is written.
+            write = !m_failed;
+            m_writing = write;
         }
         bool failed = false;
-        try {
-            Write(batch);
-        } catch (const std::bad_alloc&) {
-            failed = true;
+        if (write) {
+            try {
+                Write(batch);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
         }
         {
             const std::lock_guard lock(m_mutex);
