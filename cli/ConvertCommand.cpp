@@ -185,7 +185,7 @@ class ConsoleHost : public ScriptedHost {
 // file is put in place, and the _ncf folder made on request.
 class CommandFiles : public FileServices {
   public:
-    // Called just before the NC file is written; a text refuses the write with that text.
+    // Called just before the NC file is put in place; a text refuses it with that text.
     using BeforeWrite = std::function<std::optional<std::string>()>;
 
     CommandFiles(FileServices& real, bool makeFolder) : m_real(real), m_makeFolder(makeFolder) {}
@@ -200,31 +200,17 @@ class CommandFiles : public FileServices {
     bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
 
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
-        if (m_beforeWrite) {
-            if (std::optional<std::string> refusal = m_beforeWrite()) {
-                m_refused = true;
-                return FileStatus::Error(std::move(*refusal));
-            }
-        }
-        if (m_makeFolder)
-            MakeNcfFolder(path);
         return m_real.WriteTextFileSafely(path, text);
     }
 
     // The NC file that the run streams into, with the last look just before it is put in
-    // place. A folder that --mkdir is to make is made only then, after the look: until then the
-    // text waits in memory and goes the way of WriteTextFileSafely. (Made at the start and taken
-    // away after a run that placed nothing, it could vanish under another file's run.)
+    // place. --mkdir makes the NC path's own folder, and only when it is _ncf: never a folder
+    // above it.
     std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        std::error_code error;
-        if (m_makeFolder &&
-            !std::filesystem::exists(std::filesystem::path(path).parent_path(), error)) {
-            return FileServices::BeginTextFile(path);
-        }
         class Pending : public PendingFile {
           public:
-            Pending(CommandFiles& files, const std::string& path)
-                : m_files(files), m_real(files.m_real.BeginTextFile(path)) {}
+            Pending(CommandFiles& files, std::unique_ptr<PendingFile> real)
+                : m_files(files), m_real(std::move(real)) {}
             void Append(std::string_view text) override { m_real->Append(text); }
             FileStatus Place(bool replace, bool& appeared) override {
                 appeared = false;
@@ -243,21 +229,15 @@ class CommandFiles : public FileServices {
             std::unique_ptr<PendingFile> m_real;
             bool m_looked = false;
         };
-        return std::make_unique<Pending>(*this, path);
+        const bool makeFolder =
+            m_makeFolder && std::filesystem::path(std::u8string(path.begin(), path.end()))
+                                    .parent_path()
+                                    .filename() == kNcfFolderName;
+        return std::make_unique<Pending>(
+            *this, makeFolder ? m_real.BeginTextFileInNewFolder(path) : m_real.BeginTextFile(path));
     }
 
   private:
-    // Only the NC path's own folder, and only when it is _ncf: never a folder above it. A
-    // failure is left to the write, which names it.
-    static void MakeNcfFolder(const std::string& ncPath) {
-        const std::filesystem::path folder = std::filesystem::path(ncPath).parent_path();
-        if (folder.filename() != kNcfFolderName)
-            return;
-        std::error_code error;
-        if (!std::filesystem::exists(folder, error))
-            std::filesystem::create_directory(folder, error);
-    }
-
     FileServices& m_real;
     bool m_makeFolder;
     BeforeWrite m_beforeWrite;

@@ -57,6 +57,15 @@ class FileServices {
     // Starts the file for the path. This default keeps the text in memory and writes it with
     // WriteTextFileSafely when it is placed.
     virtual std::unique_ptr<PendingFile> BeginTextFile(const std::string& path);
+
+    // Starts the file for a path whose folder may be missing: that folder, and never one above
+    // it, is made when the file is placed, so that a run which places nothing leaves no folder
+    // behind. This default, for file services without folders, is BeginTextFile.
+    virtual std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path);
+
+    // Makes the folder at the path unless something is there already; its parent must exist.
+    // This default, for file services without folders, does nothing.
+    virtual FileStatus MakeFolder(const std::string& path);
 };
 
 // The reason that a file-error description gives for an error code of the system: errno on

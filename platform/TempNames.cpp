@@ -7,6 +7,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/win32/Wide.h"
 #else
 #include <unistd.h>
 #endif
@@ -76,12 +78,12 @@ int RegisterTempName(const std::string& path) {
         if (!g_slots[i].state.compare_exchange_strong(expected, 1))
             continue;
 #if defined(_WIN32)
-        const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, g_slots[i].path,
-                                             static_cast<int>(kPathChars));
-        if (size <= 0) {
+        const std::wstring wide = win32::Widen(path);
+        if (wide.empty() || wide.size() >= kPathChars) {
             g_slots[i].state.store(0);
             return -1;
         }
+        std::memcpy(g_slots[i].path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
 #else
         if (path.size() >= kPathChars) {
             g_slots[i].state.store(0);

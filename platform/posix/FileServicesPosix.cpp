@@ -1,0 +1,762 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <latch>
+#include <mutex>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/FileServices.h"
+#include "platform/FileServicesShared.h"
+#include "platform/LineEnds.h"
+#include "platform/TempNames.h"
+#include "platform/TextBuffer.h"
+
+namespace pellowrin {
+
+namespace {
+
+using namespace file_text;
+
+std::string_view ReasonForErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return kNotFound;
+        case ENOTDIR:
+            return kNotAFolder;
+        case EACCES:
+        case EPERM:
+            return kAccessDenied;
+        case EROFS:
+            return kReadOnlyVolume;
+        case ENOSPC:
+#if defined(EDQUOT)
+        case EDQUOT:
+#endif
+            return kDiskFull;
+        case EISDIR:
+            return kIsFolder;
+        case ENAMETOOLONG:
+            return kNameTooLong;
+        case ELOOP:
+            return kTooManyLinks;
+        case ETXTBSY:
+        case EBUSY:
+            return kInUse;
+        case EFBIG:
+            return kTooLarge;
+        case ENXIO:  // a socket, or a device without its driver
+            return kNotRegular;
+        case ENOMEM:
+            return kNoMemory;
+        case EMFILE:
+        case ENFILE:
+            return kTooManyOpen;
+        default:
+            return kIoError;
+    }
+}
+
+FileStatus ErrnoError(const std::string& path, std::string_view what, int error) {
+    return FileStatus::Error(Describe(path, what, ReasonForErrno(error)));
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& error) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Follows symbolic links at the path itself (not in its folders) to the file that a write
+// through the link would reach; that file may not exist yet.
+bool ResolveLinks(const std::string& path, std::string& resolved, int& error) {
+    resolved = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) +
+                                 1);
+        const ssize_t length = ::readlink(resolved.c_str(), target.data(), target.size());
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        const std::string link(target.data(), static_cast<std::size_t>(length));
+        if (!link.empty() && link[0] == '/') {
+            resolved = link;
+        } else {
+            resolved = FolderOf(resolved) + "/" + link;
+        }
+    }
+    error = ELOOP;
+    return false;
+}
+
+// A large file is read by several threads at once, each a slice of it: one thread alone spends
+// longer on faulting in a few hundred megabytes of fresh memory than on the copy itself.
+constexpr std::size_t kWorthThreads = std::size_t{32} << 20;
+constexpr unsigned kMostThreads = 8;
+
+// work(from, to) for consecutive slices of [0, size) in parallel, each slice a whole number of
+// pages; the caller's thread takes the first. The helpers begin together once all of them
+// exist: making a thread's stack waits for a mapping change elsewhere in the process, so a
+// helper that began at once would hold up the start of the next one.
+template <typename Work>
+void InSlices(std::size_t size, Work work) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    const std::size_t slice = ((size + threads - 1) / threads + page - 1) / page * page;
+    std::latch start(1);
+    std::vector<std::thread> helpers;
+    try {
+        // Reserved first: a joinable thread is never left in a vector that failed to grow.
+        helpers.reserve(threads - 1);
+        for (unsigned i = 1; i < threads; ++i) {
+            const std::size_t from = std::min(size, i * slice);
+            helpers.emplace_back([&start, &work, from, to = std::min(size, from + slice)] {
+                start.wait();
+                work(from, to);
+            });
+        }
+    } catch (const std::exception&) {
+        // Fewer helpers, or none: the caller's thread takes over the slices they leave.
+    }
+    start.count_down();
+    const std::size_t covered = helpers.size() + 1;
+    work(std::size_t{0}, std::min(size, slice));
+    if (covered < threads)
+        work(std::min(size, covered * slice), size);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Reads [from, to) of the file to the same offsets at data; the offset reached, which falls short
+// of to only at the file's end. error is set on a failure.
+std::size_t ReadSlice(int fd, char* data, std::size_t from, std::size_t to, int& error) {
+    while (from < to) {
+        const ssize_t n = ::pread(fd, data + from, to - from, static_cast<off_t>(from));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        from += static_cast<std::size_t>(n);
+    }
+    return from;
+}
+
+// A large file in slices, each thread reading its own into memory that nothing has touched yet,
+// so that the page faults are shared out as well as the copying; each slice looks for a CR while
+// its bytes are fresh in the cache, and a text without one is not read again for them. False
+// when the file did not stay its size meanwhile: it is then read again as a small file is.
+bool ReadInSlices(int fd, std::size_t size, TextBuffer& text, int& error) {
+    char* const data = text.Allocate(size);
+    std::atomic<int> firstError{0};
+    std::atomic<bool> shortSlice{false};
+    std::atomic<bool> sawCr{false};
+    InSlices(size, [&](std::size_t from, std::size_t to) {
+        int sliceError = 0;
+        const std::size_t reached = ReadSlice(fd, data, from, to, sliceError);
+        if (reached != to)
+            shortSlice = true;
+        if (std::memchr(data + from, '\r', reached - from) != nullptr)
+            sawCr = true;
+        if (sliceError != 0) {
+            int none = 0;
+            firstError.compare_exchange_strong(none, sliceError);
+        }
+    });
+    error = firstError;
+    if (error != 0 || shortSlice)
+        return false;
+    // One byte more would mean the file grew since its size was taken.
+    char beyond = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, &beyond, 1, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n != 0)
+            return false;
+        break;
+    }
+    if (sawCr)
+        text.Shrink(DropCrBeforeLf(data, size));
+    return true;
+}
+
+// The bytes of an open regular file, its CR LF pairs made LF.
+FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, TextBuffer& text) {
+    if (static_cast<std::size_t>(st.st_size) >= kWorthThreads) {
+        int error = 0;
+        if (ReadInSlices(fd, static_cast<std::size_t>(st.st_size), text, error))
+            return FileStatus::Ok();
+        text.Clear();
+        if (error != 0)
+            return ErrnoError(path, kCannotRead, error);
+        if (::lseek(fd, 0, SEEK_SET) < 0)
+            return ErrnoError(path, kCannotRead, errno);
+    }
+    std::string bytes;
+    // The file goes straight into the text, in one copy; whatever it grew by since its size was
+    // taken follows below.
+    std::size_t got = 0;
+    bool atEnd = false;
+    if (st.st_size > 0) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return ErrnoError(path, kCannotRead, errno);
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    char buffer[65536];
+    while (!atEnd) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoError(path, kCannotRead, errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    DropCrBeforeLf(bytes);
+    text.Assign(std::move(bytes));
+    return FileStatus::Ok();
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Puts from at to only while nothing is at to; EEXIST when something is.
+int RenameNoReplace(const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return -1;
+#endif
+    // A second name fails when the name is taken; the first then goes.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return -1;
+    // A file system without hard links: the narrowest test there is, then the move.
+    struct stat st;
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+// Removing the last name of a large file frees its blocks there and then, which takes tens of
+// milliseconds (more where the file system discards what it frees). A file that the NC file
+// replaces is therefore held open across the rename and closed by a thread of its own, while the
+// run reports; the program waits for that thread only at its end.
+class ReplacedFiles {
+  public:
+    ~ReplacedFiles() {
+        const std::lock_guard lock(m_mutex);
+        if (m_closer.joinable())
+            m_closer.join();
+    }
+
+    void Close(int fd) {
+        const std::lock_guard lock(m_mutex);
+        if (m_closer.joinable())
+            m_closer.join();
+        try {
+            m_closer = std::thread([fd] { ::close(fd); });
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::thread m_closer;
+};
+
+ReplacedFiles& Replaced() {
+    static ReplacedFiles files;
+    return files;
+}
+
+// The NC file during a run: an unnamed file in the target's folder where the file system has
+// them (it vanishes with the process, however that ends), else a named one that SIGINT and
+// SIGTERM remove. It gets a name only to be put in place.
+class PosixPendingFile : public PendingFile {
+  public:
+    explicit PosixPendingFile(std::string path) : m_path(std::move(path)) {
+        std::string target;
+        if (!ResolveLinks(m_path, target, m_createError))
+            return;
+        m_folder = FolderOf(target);
+        m_name = BaseName(target);
+#if defined(O_TMPFILE)
+        // 0666: the kernel applies the umask, as for any new file.
+        m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL) {
+            m_createError = errno;
+            return;
+        }
+#endif
+        if (!CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC))
+            m_createError = errno;
+    }
+
+    ~PosixPendingFile() override {
+        // What was not written yet is of no use any more.
+        {
+            const std::lock_guard lock(m_queueMutex);
+            m_stopWriter = true;
+            m_queue.clear();
+        }
+        m_queueChanged.notify_all();
+        if (m_writer.joinable())
+            m_writer.join();
+        StopFlusher();
+        DropName();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // The pieces get their CR LF and go to the disk in a thread of their own, in order, while
+    // the run makes the next one; without that thread they are written here.
+    void Append(std::string_view text) override {
+        if (m_fd < 0)
+            return;
+        if (!m_writer.joinable() && !m_writerFailed) {
+            try {
+                m_writer = std::thread(&PosixPendingFile::WriteQueued, this);
+                m_flusher = std::thread(&PosixPendingFile::FlushBehind, this);
+            } catch (const std::system_error&) {
+                // Without the flushing thread the final flush does all of it.
+                m_writerFailed = !m_writer.joinable();
+            }
+        }
+        if (!m_writer.joinable()) {
+            WritePiece(text);
+            return;
+        }
+        std::string piece;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return m_queue.size() < kMostQueued; });
+            if (!m_spare.empty()) {
+                piece = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        // The room for the CR LF is made here: running out of memory is the run's to report,
+        // and the writing thread allocates nothing.
+        piece.reserve(2 * text.size());
+        piece.assign(text);
+        {
+            const std::lock_guard lock(m_queueMutex);
+            m_queue.push_back(std::move(piece));
+        }
+        m_queueChanged.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t kMostQueued = 2;
+    static constexpr off_t kFlushEvery = off_t{8} << 20;
+
+    void WriteQueued() {
+        for (;;) {
+            std::string piece;
+            {
+                std::unique_lock lock(m_queueMutex);
+                m_queueChanged.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
+                if (m_stopWriter)
+                    return;
+                piece = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_writing = true;
+            }
+            if (m_writeError == 0) {
+                ExpandCrLfInPlace(piece);
+                WriteBytes(piece);
+            }
+            {
+                const std::lock_guard lock(m_queueMutex);
+                m_writing = false;
+                piece.clear();
+                if (m_spare.size() < kMostQueued)
+                    m_spare.push_back(std::move(piece));
+                m_writtenSoFar = m_written;
+            }
+            m_queueChanged.notify_all();
+            m_flushWanted.notify_one();
+        }
+    }
+
+    // The disk's own cache is flushed behind the writing, a few megabytes at a time, so that
+    // the final flush waits for the last of them only instead of for the whole file. A failed
+    // flush is held for Place: the final one need not see that error again.
+    void FlushBehind() {
+        off_t flushed = 0;
+        for (;;) {
+            off_t upTo = 0;
+            {
+                std::unique_lock lock(m_queueMutex);
+                m_flushWanted.wait(
+                    lock, [&] { return m_stopFlusher || m_writtenSoFar - flushed >= kFlushEvery; });
+                if (m_stopFlusher)
+                    return;
+                upTo = m_writtenSoFar;
+            }
+            if (::fdatasync(m_fd) != 0) {
+                const std::lock_guard lock(m_queueMutex);
+                m_flushError = errno;
+                return;
+            }
+            flushed = upTo;
+        }
+    }
+
+    void StopFlusher() {
+        {
+            const std::lock_guard lock(m_queueMutex);
+            m_stopFlusher = true;
+        }
+        m_flushWanted.notify_one();
+        if (m_flusher.joinable())
+            m_flusher.join();
+        if (m_writeError == 0)
+            m_writeError = m_flushError;
+    }
+
+    // Waits until every piece handed over is written, or has failed.
+    void WaitForWrites() {
+        std::unique_lock lock(m_queueMutex);
+        m_queueChanged.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+    }
+
+    // Without the writing thread, here.
+    void WritePiece(std::string_view text) {
+        if (m_writeError != 0)
+            return;
+        m_buffer.clear();
+        AppendCrLf(m_buffer, text);
+        WriteBytes(m_buffer);
+    }
+
+    void WriteBytes(std::string_view bytes) {
+        if (!WriteAll(m_fd, bytes, m_writeError))
+            return;
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+        // The disk starts on each piece now instead of on all of them at the final flush.
+        ::sync_file_range(m_fd, m_written, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+        m_written += static_cast<off_t>(bytes.size());
+    }
+
+  public:
+    FileStatus Place(bool replace, bool& appeared) override {
+        WaitForWrites();
+        StopFlusher();
+        appeared = false;
+        std::string target;
+        int error = 0;
+        if (!ResolveLinks(m_path, target, error))
+            return ErrnoError(m_path, kCannotOpen, error);
+        struct stat st;
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT)
+            return ErrnoError(m_path, kCannotOpen, errno);
+        if (exists && !replace) {
+            appeared = true;
+            return FileStatus::Ok();
+        }
+        if (exists) {
+            if (S_ISDIR(st.st_mode))
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kIsFolder));
+            if (!S_ISREG(st.st_mode))
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kNotRegular));
+            // A file without any write bit is read-only for everyone, root included, as the
+            // read-only attribute is on Windows.
+            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kReadOnly));
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+                return ErrnoError(m_path, kCannotOpen, errno);
+        }
+        if (m_createError != 0)
+            return ErrnoError(m_path, kCannotOpen, m_createError);
+
+        // A replaced file keeps its permissions (and owner, where we may set it).
+        if (exists) {
+            if (::fchmod(m_fd, st.st_mode & 07777) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+            if (::geteuid() == 0 && ::fchown(m_fd, st.st_uid, st.st_gid) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+        }
+        if (m_writeError != 0)
+            return ErrnoError(m_path, kCannotWrite, m_writeError);
+        if (!m_synced) {
+            if (::fsync(m_fd) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+            m_synced = true;
+        }
+        if (m_tempPath.empty() && !LinkUnnamed())
+            return ErrnoError(m_path, kCannotWrite, errno);
+
+        // Only a file that is replaced for sure is held; one that may appear meanwhile is not.
+        const int replaced =
+            exists && replace ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                              : -1;
+        const int placed = replace ? ::rename(m_tempPath.c_str(), target.c_str())
+                                   : RenameNoReplace(m_tempPath.c_str(), target.c_str());
+        if (replaced >= 0)
+            Replaced().Close(replaced);
+        if (placed != 0) {
+            if (errno == EEXIST && !replace) {
+                // Someone else's file came first: the caller asks before it is replaced. An
+                // unnamed file goes back to having no name meanwhile.
+                appeared = true;
+                if (m_unnamed)
+                    DropName();
+                return FileStatus::Ok();
+            }
+            return ErrnoError(m_path, kCannotWrite, errno);
+        }
+        UnregisterTempName(m_nameHandle);
+        m_nameHandle = -1;
+        m_tempPath.clear();
+        // The rename itself reaches the disk with the folder; a failure here no longer
+        // endangers the file, which is complete.
+        const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+        return FileStatus::Ok();
+    }
+
+  private:
+    std::string NewTempPath() const {
+        // Short enough for the folder's name limit even when the target's name is near it.
+        return m_folder + "/." + m_name.substr(0, 200) + ".tmp-" + UniqueSuffix();
+    }
+
+    // Tries fresh temporary names until `claim` takes one; a name that is taken (EEXIST) is
+    // someone else's, any other failure ends the search.
+    template <typename Claim>
+    bool ClaimFreshName(Claim claim) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string temp = NewTempPath();
+            if (claim(temp)) {
+                m_tempPath = std::move(temp);
+                m_nameHandle = RegisterTempName(m_tempPath);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    bool CreateNamed(int flags) {
+        return ClaimFreshName([&](const std::string& temp) {
+            m_fd = ::open(temp.c_str(), flags, 0666);
+            return m_fd >= 0;
+        });
+    }
+
+    // A name in the folder for the unnamed file, so that it can be renamed into place.
+    bool LinkUnnamed() {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        return ClaimFreshName([&](const std::string& temp) {
+            int linked =
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+#if defined(AT_EMPTY_PATH)
+            if (linked != 0 && errno == ENOENT)
+                linked = ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+#endif
+            return linked == 0;
+        });
+    }
+
+    void DropName() {
+        if (!m_tempPath.empty())
+            ::unlink(m_tempPath.c_str());
+        UnregisterTempName(m_nameHandle);
+        m_nameHandle = -1;
+        m_tempPath.clear();
+    }
+
+    std::string m_path;  // as the user gave it, for the texts
+    std::string m_folder;
+    std::string m_name;
+    int m_fd = -1;
+    bool m_unnamed = false;
+    bool m_synced = false;
+    int m_createError = 0;
+    int m_writeError = 0;
+    std::string m_tempPath;  // the temporary file's name while it has one
+    int m_nameHandle = -1;
+    std::string m_buffer;  // one piece with its CR LF
+    off_t m_written = 0;
+
+    // The pieces on their way to the writing thread; it alone writes the file while it runs.
+    std::thread m_writer;
+    bool m_writerFailed = false;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::deque<std::string> m_queue;
+    std::vector<std::string> m_spare;  // emptied pieces, their memory kept for the next ones
+    bool m_writing = false;
+    bool m_stopWriter = false;
+
+    // Flushing behind the writing thread; what it has written so far, and a flush's failure.
+    std::thread m_flusher;
+    std::condition_variable m_flushWanted;
+    off_t m_writtenSoFar = 0;
+    int m_flushError = 0;
+    bool m_stopFlusher = false;
+};
+
+class PosixFileServices : public FileServices {
+  public:
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
+        text.Clear();
+        // Without blocking: opening a FIFO that has no writer must not wait for one. What is
+        // opened is looked at before a byte is read, so a device or FIFO is never read.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return ErrnoError(path, kCannotOpen, errno);
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return ErrnoError(path, kCannotRead, error);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return FileStatus::Error(Describe(path, kCannotOpen, kNotRegular));
+        }
+        FileStatus status = FileStatus::Ok();
+        try {
+            status = ReadOpenFile(fd, path, st, text);
+        } catch (const std::bad_alloc&) {
+            text.Clear();
+            status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
+        }
+        ::close(fd);
+        return status;
+    }
+
+    // lstat: a dangling symbolic link is something at the path too, and writing through it
+    // would create its target.
+    bool PathExists(const std::string& path) override {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+        return std::make_unique<PosixPendingFile>(path);
+    }
+
+    // Until the folder is there the text waits in memory.
+    std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path) override {
+        const std::string folder = FolderOf(path);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0)
+            return BeginTextFile(path);
+        return std::make_unique<BufferedPendingFile>(*this, path, folder);
+    }
+
+    FileStatus MakeFolder(const std::string& path) override {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 || ::mkdir(path.c_str(), 0777) == 0)
+            return FileStatus::Ok();
+        return ErrnoError(path, kCannotWrite, errno);
+    }
+
+    // The same way as the NC file of a run, in one piece.
+    FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
+        try {
+            PosixPendingFile file(path);
+            file.Append(text);
+            bool appeared = false;
+            return file.Place(true, appeared);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryError(path);
+        }
+    }
+};
+
+}  // namespace
+
+std::string_view ReasonForError(unsigned long code) {
+    return ReasonForErrno(static_cast<int>(code));
+}
+
+FileServices& RealFileServices() {
+    static PosixFileServices services;
+    return services;
+}
+
+}  // namespace pellowrin
