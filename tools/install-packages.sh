@@ -34,6 +34,7 @@ test_packages=(
     python3                          # nc-check, which runs NC files through a real interpreter
     linuxcnc-uspace                  # rs274, LinuxCNC's standalone G-code interpreter
     man-db desktop-file-utils appstream shared-mime-info   # checks of the installed files
+    libglib2.0-bin                   # gio, the desktop's lookup of a file's type
     lintian                          # checks of the Debian package
     clang libclang-rt-14-dev         # the fuzz targets (libFuzzer and the sanitizers of clang)
 )
