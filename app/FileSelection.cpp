@@ -36,6 +36,8 @@ void MyDlg::OnBrowse() {
 void MyDlg::OnDropFile(const std::string& path) {
     m_statusText.SetWindowText("");
     SelectClsf(path);
+    // The file is chosen: Enter now converts it rather than opening the chooser.
+    GotoDlgCtrl(res::kIdOk);
 }
 
 void MyDlg::SelectClsf(const std::string& path) {
@@ -51,8 +53,9 @@ void MyDlg::SelectClsf(const std::string& path) {
 
 void MyDlg::OnOpenClsf() {
     const std::string path = m_clsfPathText.GetWindowText();
+    // As text: the desktop's program for a clsf is this one.
     if (!path.empty())
-        GetHost().OpenDocument(path);
+        GetHost().OpenDocumentAsText(path);
 }
 
 void MyDlg::OnOpenNcFile() {

@@ -23,6 +23,7 @@ class Dialog {
         m_host.SetControlText(controlId, text);
     }
     std::string GetWindowText(int controlId) const { return m_host.GetControlText(controlId); }
+    void GotoDlgCtrl(int controlId) { m_host.FocusControl(controlId); }
     BoxAnswer MessageBox(const std::string& text, BoxStyle style = BoxStyle::Ok) {
         return m_host.ShowMessage(text, style);
     }

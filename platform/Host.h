@@ -44,6 +44,12 @@ class Host {
 
     // Opens a document in the program the desktop associates with it; the result is not reported.
     virtual void OpenDocument(const std::string& path) = 0;
+    // Opens a document in the desktop's program for plain text, whatever its own type: the
+    // program associated with a clsf may be this one. The result is not reported.
+    virtual void OpenDocumentAsText(const std::string& path) = 0;
+
+    // Moves the keyboard focus to a control; a push button that gets it takes Enter.
+    virtual void FocusControl(int controlId) = 0;
 
     virtual IconHandle LoadIcon(int /*resourceId*/) { return nullptr; }
 };

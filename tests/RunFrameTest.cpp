@@ -229,7 +229,20 @@ TEST(RunFrameTest, ClicksOpenTheChosenFilesOnlyOnceChosen) {
     dialog.OnBrowse();
     dialog.OnOpenClsf();
     dialog.OnOpenNcFile();
-    EXPECT_EQ(host.OpenedDocuments(), (std::vector<std::string>{kClsfPath, kNcPath}));
+    using Opened = ScriptedHost::OpenedDocument;
+    EXPECT_EQ(host.OpenedDocuments(),
+              (std::vector<Opened>{{kClsfPath, /*asText=*/true}, {kNcPath, /*asText=*/false}}));
+}
+
+TEST(RunFrameTest, ADroppedFileMovesTheFocusToCreateAndBrowsingDoesNot) {
+    ScriptedHost host;
+    MyDlg dialog(host);
+    dialog.OnInitDialog();
+    host.SetChooserResult(kClsfPath);
+    dialog.OnBrowse();
+    EXPECT_EQ(host.FocusedControl(), std::nullopt);
+    dialog.OnDropFile(kClsfPath);
+    EXPECT_EQ(host.FocusedControl(), res::kIdOk);
 }
 
 TEST(RunFrameTest, AnExistingNcFileIsReplacedOnlyAfterYes) {

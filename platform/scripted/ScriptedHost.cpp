@@ -49,7 +49,11 @@ std::optional<std::string> ScriptedHost::ChooseOpenFile(const OpenFileRequest& r
 }
 
 void ScriptedHost::OpenDocument(const std::string& path) {
-    m_opened.push_back(path);
+    m_opened.push_back({path, false});
+}
+
+void ScriptedHost::OpenDocumentAsText(const std::string& path) {
+    m_opened.push_back({path, true});
 }
 
 std::vector<std::string> ScriptedHost::TextHistory(int controlId) const {

@@ -15,6 +15,12 @@ namespace pellowrin {
 // recorded in order, a file chooser that returns a given path, opened documents recorded.
 class ScriptedHost : public Host {
   public:
+    // A document opened, in its associated program or as plain text.
+    struct OpenedDocument {
+        std::string path;
+        bool asText = false;
+        bool operator==(const OpenedDocument&) const = default;
+    };
     struct Message {
         std::string text;
         BoxStyle style;
@@ -28,6 +34,8 @@ class ScriptedHost : public Host {
     BoxAnswer ShowMessage(const std::string& text, BoxStyle style) override;
     std::optional<std::string> ChooseOpenFile(const OpenFileRequest& request) override;
     void OpenDocument(const std::string& path) override;
+    void OpenDocumentAsText(const std::string& path) override;
+    void FocusControl(int controlId) override { m_focus = controlId; }
 
     // Answers for the coming Yes/No questions, first to last; a question with no answer queued
     // gets No, so nothing is replaced by accident. OK boxes always answer OK.
@@ -45,7 +53,9 @@ class ScriptedHost : public Host {
 
     const std::vector<Message>& Messages() const { return m_messages; }
     const std::vector<OpenFileRequest>& ChooserRequests() const { return m_chooserRequests; }
-    const std::vector<std::string>& OpenedDocuments() const { return m_opened; }
+    const std::vector<OpenedDocument>& OpenedDocuments() const { return m_opened; }
+    // The control that last got the focus; nullopt while none was given it.
+    std::optional<int> FocusedControl() const { return m_focus; }
     // Keep every text given to a control, for TextHistory (off unless asked: a long run sets
     // tens of thousands of progress texts).
     void RecordTextHistory(bool record) { m_recordHistory = record; }
@@ -63,7 +73,8 @@ class ScriptedHost : public Host {
     std::vector<Message> m_messages;
     std::optional<std::string> m_chooserResult;
     std::vector<OpenFileRequest> m_chooserRequests;
-    std::vector<std::string> m_opened;
+    std::vector<OpenedDocument> m_opened;
+    std::optional<int> m_focus;
     std::function<void(int, const std::string&)> m_observer;
 };
 

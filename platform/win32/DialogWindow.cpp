@@ -16,7 +16,9 @@ namespace pellowrin::win32 {
 namespace {
 
 constexpr const wchar_t* kAppName = L"Pellowrin";
-constexpr const char* kGuideMissing = "ユーザーガイド guide.html が見つかりません。";
+constexpr const char* kGuideMissing = "ユーザーガイド %s が見つかりません。";
+constexpr const char* kGuideNotOpened =
+    "ユーザーガイド %s を開けません。\nブラウザーで開いてください。";
 
 // A timer fires only when the queue is empty, as the dialog's loop is when it shows the window.
 constexpr UINT_PTR kStartedTimer = 1;
@@ -87,13 +89,34 @@ void DiscardQueuedInput() {
     }
 }
 
-std::string FindUserGuide() {
+namespace {
+
+std::wstring ProgramFolder() {
     std::wstring exe(kLongestPath, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, exe.data(), kLongestPath);
     if (length == 0 || length >= kLongestPath)
         return {};
     exe.resize(length);
-    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
+    return exe.substr(0, exe.find_last_of(L"\\/") + 1);
+}
+
+// The message's %s replaced with the path.
+std::string WithPath(const char* format, const std::string& path) {
+    std::string text = format;
+    text.replace(text.find("%s"), 2, path);
+    return text;
+}
+
+}  // namespace
+
+std::string ExpectedUserGuide() {
+    return Narrow(ProgramFolder() + L"guide.html");
+}
+
+std::string FindUserGuide() {
+    const std::wstring folder = ProgramFolder();
+    if (folder.empty())
+        return {};
     for (const wchar_t* name : {L"guide.html", L"docs\\guide.html"}) {
         const std::wstring candidate = folder + name;
         if (IsExistingFile(candidate))
@@ -143,9 +166,11 @@ INT_PTR CALLBACK DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam
 INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     switch (message) {
         case WM_INITDIALOG:
+            m_focusMoved = false;
             OnInitDialog();
-            // The focus goes to the first tab stop, the browse button.
-            return TRUE;
+            // Unless the set-up chose a control, the focus goes to the first tab stop, the
+            // browse button.
+            return m_focusMoved ? FALSE : TRUE;
         case WM_TIMER:
             // Until the loop has shown the dialog, the timer fires again.
             if (wParam != kStartedTimer || !IsWindowVisible(m_hwnd))
@@ -352,6 +377,36 @@ void DialogWindow::OpenDocument(const std::string& path) {
     ShellExecuteW(nullptr, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
+void DialogWindow::OpenDocumentAsText(const std::string& path) {
+    if (m_testHooks.openDocumentAsText) {
+        m_testHooks.openDocumentAsText(path);
+        return;
+    }
+    // As a .txt file opens: Notepad or the editor the user chose for text, whatever program
+    // the file's own type has.
+    const std::wstring file = Widen(path);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_CLASSNAME;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpClass = L".txt";
+    info.nShow = SW_SHOW;
+    ShellExecuteExW(&info);
+}
+
+void DialogWindow::FocusControl(int controlId) {
+    if (!m_hwnd)
+        return;
+    const HWND control = GetDlgItem(m_hwnd, controlId);
+    if (!control)
+        return;
+    // Through the dialog manager, so that a push button that gets the focus becomes the
+    // default one.
+    SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    m_focusMoved = true;
+}
+
 IconHandle DialogWindow::LoadIcon(int resourceId) {
     return resourceId == res::kIconMain ? m_bigIcon : nullptr;
 }
@@ -411,12 +466,21 @@ void DialogWindow::OnDropFile(const std::string& path) {
 }
 
 void DialogWindow::OnHelp() {
-    const std::string guide = FindUserGuide();
+    const std::string guide =
+        m_testHooks.findUserGuide ? m_testHooks.findUserGuide() : FindUserGuide();
     if (guide.empty()) {
-        ShowMessage(kGuideMissing, BoxStyle::Ok);
+        ShowMessage(WithPath(kGuideMissing, ExpectedUserGuide()), BoxStyle::Ok);
         return;
     }
-    OpenDocument(guide);
+    if (m_testHooks.openDocument) {
+        m_testHooks.openDocument(guide);
+        return;
+    }
+    // Above 32: the browser was started.
+    const auto started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", Widen(guide).c_str(), nullptr, nullptr, SW_SHOW));
+    if (started <= 32)
+        ShowMessage(WithPath(kGuideNotOpened, guide), BoxStyle::Ok);
 }
 
 }  // namespace pellowrin::win32

@@ -48,6 +48,8 @@ class DialogWindow : public Host {
     BoxAnswer ShowMessage(const std::string& text, BoxStyle style) override;
     std::optional<std::string> ChooseOpenFile(const OpenFileRequest& request) override;
     void OpenDocument(const std::string& path) override;
+    void OpenDocumentAsText(const std::string& path) override;
+    void FocusControl(int controlId) override;
     IconHandle LoadIcon(int resourceId) override;
 
     // The dialog's window while it is shown, else null.
@@ -64,12 +66,15 @@ class DialogWindow : public Host {
 
     // Seams for tests: a call once the dialog's own message loop runs; a chooser that answers
     // in place of the open dialog (it gets the prepared structure; nullopt is a cancel); a
-    // recorder of opened documents in place of the shell; a call after every progress repaint.
+    // recorder of opened documents in place of the shell (one for each way of opening); a call
+    // after every progress repaint; the guide found, in place of the one beside the program.
     struct TestHooks {
         std::function<void()> started;
         std::function<std::optional<std::wstring>(const OPENFILENAMEW&)> chooseFile;
         std::function<void(const std::string&)> openDocument;
+        std::function<void(const std::string&)> openDocumentAsText;
         std::function<void()> afterProgressRepaint;
+        std::function<std::string()> findUserGuide;
     };
     void SetTestHooks(TestHooks hooks) { m_testHooks = std::move(hooks); }
 
@@ -96,6 +101,8 @@ class DialogWindow : public Host {
     // The texts as the core set them; the controls show them decoded.
     std::map<int, std::string> m_texts;
     std::optional<std::string> m_startFile;
+    // Whether the dialog's set-up moved the focus itself.
+    bool m_focusMoved = false;
 
     RunGate m_gate;
     std::chrono::steady_clock::time_point m_lastRepaint{};
@@ -109,5 +116,8 @@ void DiscardQueuedInput();
 
 // The user guide beside the program, or "" when there is none.
 std::string FindUserGuide();
+
+// Where the user guide belongs: beside the program. Named when it is missing.
+std::string ExpectedUserGuide();
 
 }  // namespace pellowrin::win32

@@ -26,7 +26,9 @@ namespace pellowrin::wx {
 namespace {
 
 constexpr const char* kAppName = "Pellowrin";
-constexpr const char* kGuideMissing = "ユーザーガイド guide.html が見つかりません。";
+constexpr const char* kGuideMissing = "ユーザーガイド %s が見つかりません。";
+constexpr const char* kGuideNotOpened =
+    "ユーザーガイド %s を開けません。\nブラウザーで開いてください。";
 
 // The smallest size a text is shrunk to; below it a label would be unreadable anyway.
 constexpr int kSmallestPoints = 5;
@@ -70,7 +72,8 @@ bool IsField(res::ControlKind kind) {
 DialogWindow::DialogWindow()
     : wxDialog(nullptr, wxID_ANY, ToWx(std::string(res::kMainDialog.caption)), wxDefaultPosition,
                wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxDIALOG_NO_PARENT) {
+               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxDIALOG_NO_PARENT),
+      m_initialFocus(res::kButtonBrowse) {
     m_icons.AddIcon(wxIcon(pellowrin32_xpm));
     m_icons.AddIcon(wxIcon(pellowrin16_xpm));
 
@@ -91,7 +94,7 @@ DialogWindow::DialogWindow()
     Bind(wxEVT_CLOSE_WINDOW, &DialogWindow::OnClose, this);
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
         event.Skip();
-        Control(res::kButtonBrowse)->SetFocus();
+        Control(m_initialFocus)->SetFocus();
     });
 }
 
@@ -317,6 +320,22 @@ void DialogWindow::OpenDocument(const std::string& path) {
     LaunchDocument(path);
 }
 
+void DialogWindow::OpenDocumentAsText(const std::string& path) {
+    LaunchAsText(path);
+}
+
+void DialogWindow::FocusControl(int controlId) {
+    wxWindow* window = Control(controlId);
+    if (!window)
+        return;
+    // Before the window is shown its set-up would move the focus back to the first tab stop.
+    if (!IsShown()) {
+        m_initialFocus = controlId;
+        return;
+    }
+    window->SetFocus();
+}
+
 IconHandle DialogWindow::LoadIcon(int resourceId) {
     return resourceId == res::kIconMain ? &m_icons : nullptr;
 }
@@ -388,12 +407,15 @@ void DialogWindow::OnDropFile(const std::string& path) {
 }
 
 void DialogWindow::OnHelp() {
-    const wxString guide = FindUserGuide();
+    const wxString guide =
+        m_testHooks.findUserGuide ? m_testHooks.findUserGuide() : FindUserGuide();
     if (guide.empty()) {
-        ShowMessage(kGuideMissing, BoxStyle::Ok);
+        ShowMessage(FromWx(wxString::Format(ToWx(kGuideMissing), ExpectedUserGuide())),
+                    BoxStyle::Ok);
         return;
     }
-    LaunchDocument(FromWx(guide));
+    if (!LaunchUserGuide(guide))
+        ShowMessage(FromWx(wxString::Format(ToWx(kGuideNotOpened), guide)), BoxStyle::Ok);
 }
 
 void DialogWindow::OnCharHook(wxKeyEvent& event) {

@@ -41,6 +41,8 @@ class DialogWindow : public wxDialog, public Host {
     BoxAnswer ShowMessage(const std::string& text, BoxStyle style) override;
     std::optional<std::string> ChooseOpenFile(const OpenFileRequest& request) override;
     void OpenDocument(const std::string& path) override;
+    void OpenDocumentAsText(const std::string& path) override;
+    void FocusControl(int controlId) override;
     IconHandle LoadIcon(int resourceId) override;
 
     // The window of every template control, in template order (labels included).
@@ -66,6 +68,8 @@ class DialogWindow : public wxDialog, public Host {
     struct TestHooks {
         std::function<std::optional<wxString>(wxFileDialog&)> chooseFile;
         std::function<void()> afterProgressRepaint;
+        // The user guide found, in place of the one beside the program ("" when none is).
+        std::function<wxString()> findUserGuide;
     };
     void SetTestHooks(TestHooks hooks) { m_testHooks = std::move(hooks); }
 
@@ -95,6 +99,9 @@ class DialogWindow : public wxDialog, public Host {
 
     RunGate m_gate;
     std::chrono::steady_clock::time_point m_lastRepaint{};
+
+    // The control that gets the focus when the window opens.
+    int m_initialFocus;
 
     TestHooks m_testHooks;
 };

@@ -21,6 +21,7 @@
 #include <fontconfig/fontconfig.h>
 #endif
 #if defined(__WXGTK__)
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 #endif
 
@@ -83,6 +84,20 @@ wxFont ChooseDialogFont(int points) {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(points);
     return font;
+}
+
+bool DisplayAvailable(const char* name) {
+#if defined(__WXGTK__)
+    // Opened and closed again before the toolkit starts: GTK is set up by wx alone, which
+    // wants to do so itself. Without a name GDK's backends take it from the environment.
+    GdkDisplay* display = gdk_display_open(name);
+    if (!display)
+        return false;
+    gdk_display_close(display);
+#else
+    (void)name;
+#endif
+    return true;
 }
 
 void UseEnvironmentLanguage() {
@@ -162,30 +177,132 @@ wxString FindUserGuide() {
     return wxString();
 }
 
-void LaunchDocument(const std::string& path) {
-#if defined(_WIN32)
-    ShellExecuteW(nullptr, L"open", ToWx(path).wc_str(), nullptr, nullptr, SW_SHOW);
-#else
-#if defined(__APPLE__)
-    const char* opener = "open";
-#else
-    const char* opener = "xdg-open";
+namespace {
+
+#if defined(__WXGTK__)
+// GIO starts a desktop entry's Exec without a shell, with the file as one argument.
+bool LaunchWith(GAppInfo* app, const std::string& path) {
+    GFile* file = g_file_new_for_path(path.c_str());
+    GList files{file, nullptr, nullptr};
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch(app, &files, G_APP_LAUNCH_CONTEXT(context), &error);
+    if (error)
+        g_error_free(error);
+    g_object_unref(context);
+    g_object_unref(file);
+    return launched;
+}
+
+// The desktop's program for a content type, or null when it has none.
+GAppInfo* ProgramFor(const char* type) {
+    return g_app_info_get_default_for_type(type, FALSE);
+}
+
+// The default program of the type when it claims the type itself, else the first program that
+// does; null when none does.
+GAppInfo* ProgramClaiming(const char* type) {
+    GList* claiming = g_app_info_get_recommended_for_type(type);
+    GAppInfo* chosen = nullptr;
+    if (GAppInfo* fallback = ProgramFor(type)) {
+        for (GList* item = claiming; item && !chosen; item = item->next) {
+            if (g_app_info_equal(fallback, G_APP_INFO(item->data)))
+                chosen = G_APP_INFO(g_object_ref(item->data));
+        }
+        g_object_unref(fallback);
+    }
+    if (!chosen && claiming)
+        chosen = G_APP_INFO(g_object_ref(claiming->data));
+    g_list_free_full(claiming, g_object_unref);
+    return chosen;
+}
 #endif
+
+#if !defined(_WIN32)
+void RunDetached(std::vector<std::string> arguments) {
     // Everything execvp needs is prepared before fork: the children only call fork, execvp
     // and _exit. The middle child ends at once, so the opener is never our zombie and its
     // exit status, which we ignore anyway, goes to init.
-    std::string file = path;
-    char* argv[] = {const_cast<char*>(opener), file.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const pid_t middle = fork();
     if (middle == 0) {
         if (fork() == 0) {
-            execvp(opener, argv);
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         _exit(0);
     }
     if (middle > 0)
         waitpid(middle, nullptr, 0);
+}
+#endif
+
+}  // namespace
+
+wxString ExpectedUserGuide() {
+    const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+    wxFileName guide(exe.GetPath(), ToWx("guide.html"));
+    if (exe.GetDirCount() > 0 && exe.GetDirs().Last() == ToWx("bin")) {
+        guide.RemoveLastDir();
+        for (const char* dir : {"share", "doc", "pellowrin"})
+            guide.AppendDir(ToWx(dir));
+    }
+    return guide.GetFullPath();
+}
+
+bool LaunchUserGuide(const wxString& guide) {
+#if defined(_WIN32)
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", guide.wc_str(), nullptr, nullptr, SW_SHOW));
+    return result > 32;
+#elif defined(__WXGTK__)
+    // A program that claims HTML itself, asked directly: an opener started in the background
+    // could not tell that there is none, and GIO's default would fall back to a text editor
+    // (HTML is plain text to it), which shows the guide's markup.
+    GAppInfo* app = ProgramClaiming("text/html");
+    if (!app)
+        return false;
+    const bool launched = LaunchWith(app, FromWx(guide));
+    g_object_unref(app);
+    return launched;
+#else
+    RunDetached({"open", FromWx(guide)});
+    return true;
+#endif
+}
+
+void LaunchAsText(const std::string& path) {
+#if defined(_WIN32)
+    // As a .txt file opens: Notepad or the editor the user chose for text.
+    const std::wstring file = ToWx(path).ToStdWstring();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_CLASSNAME;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpClass = L".txt";
+    info.nShow = SW_SHOW;
+    ShellExecuteExW(&info);
+#elif defined(__WXGTK__)
+    if (GAppInfo* app = ProgramFor("text/plain")) {
+        LaunchWith(app, path);
+        g_object_unref(app);
+    }
+#else
+    RunDetached({"open", "-t", path});
+#endif
+}
+
+void LaunchDocument(const std::string& path) {
+#if defined(_WIN32)
+    ShellExecuteW(nullptr, L"open", ToWx(path).wc_str(), nullptr, nullptr, SW_SHOW);
+#elif defined(__APPLE__)
+    RunDetached({"open", path});
+#else
+    RunDetached({"xdg-open", path});
 #endif
 }
 

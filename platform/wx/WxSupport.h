@@ -40,6 +40,11 @@ bool IsFaceInstalled(const wxString& family);
 // default GUI font at that size.
 wxFont ChooseDialogFont(int points);
 
+// Whether the window can be shown: a display of the environment (DISPLAY, WAYLAND_DISPLAY) can
+// be connected to, or the one named (GTK's --display option) when not null. Without one the
+// toolkit ends the program with a trap, so this is asked before it starts.
+bool DisplayAvailable(const char* name);
+
 // Takes the language of the toolkit's own texts (message box buttons, the file chooser) from the
 // environment, with the toolkit's translations. The process locale follows the environment too;
 // nothing of ours formats or reads a number through it.
@@ -57,8 +62,20 @@ void DiscardQueuedInput();
 // The user guide shipped beside the program, or "" when none is found.
 wxString FindUserGuide();
 
+// Where the user guide belongs: under share/doc/pellowrin for a program installed into a bin
+// folder, else beside the program. Named when it is missing.
+wxString ExpectedUserGuide();
+
+// Opens the user guide in the desktop's program for it; false when there is none or it could
+// not be started.
+bool LaunchUserGuide(const wxString& guide);
+
 // Opens a file in the desktop's default application for it, without a shell, so that the path
 // reaches the opener as one argument whatever characters it holds. The result is not reported.
 void LaunchDocument(const std::string& path);
+
+// Opens a file in the desktop's program for plain text, whatever the file's own type. The
+// result is not reported.
+void LaunchAsText(const std::string& path);
 
 }  // namespace pellowrin::wx

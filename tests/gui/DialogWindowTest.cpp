@@ -4,11 +4,13 @@
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/fontutil.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/renderer.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -29,6 +31,7 @@
 #include "resources/Resource.h"
 #include "tests/TempFolder.h"
 #include "tests/WindowPrograms.h"
+#include "tests/gui/DesktopStandIns.h"
 
 // Last: X11's headers define macros (None, True, Status...) that the others would trip over.
 #include <X11/Xlib.h>
@@ -231,6 +234,26 @@ void After(std::chrono::milliseconds delay, std::function<void()> call) {
         },
         held);
 }
+
+// The lines the desktop's stand-in programs wrote since the last call, once at least this many
+// are there or ten seconds have passed.
+std::vector<std::string> TakeOpened(std::size_t count) {
+    const std::string record = std::getenv(test::kOpenedRecordVariable);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+        lines.clear();
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if (lines.size() >= count)
+            break;
+        PumpEvents(std::chrono::milliseconds(50));
+    }
+    std::filesystem::remove(record);
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
 
 // What the screen shows of a control: its pixels as grey levels, row by row.
 struct Pixels {
@@ -733,19 +756,107 @@ TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
     };
 
     Window().OnDropFile(clsf);
+    // The clsf shows as text, in the desktop's program for plain text: the program of its
+    // own type would be this one.
     ClickField(res::kClsfPath);
-    EXPECT_EQ(opened(), "1\n" + clsf + "\n");
+    EXPECT_EQ(TakeOpened(1), Lines{"text [" + clsf + "]"});
+    EXPECT_FALSE(std::filesystem::exists(record));
     ClickField(res::kStatusLine);
     EXPECT_EQ(opened(),
               "1\n" + folder.Path() + "/_ncf/" + name.substr(0, name.size() - 4) + ".ncf\n");
-    // The help button opens the user guide that ships beside the program.
+    // The help button opens the user guide that ships beside the program, in the browser.
     Click(res::kIdHelp);
-    const std::string help = opened();
-    EXPECT_EQ(help.substr(0, 2), "1\n");
-    EXPECT_TRUE(help.size() > 12 && help.substr(help.size() - 12) == "/guide.html\n") << help;
+    const Lines help = TakeOpened(1);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_TRUE(help[0].starts_with("browser [/") && help[0].ends_with("/guide.html]")) << help[0];
+    EXPECT_TRUE(m_boxes.boxes.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     setenv("PATH", oldPath.c_str(), 1);
+}
+
+// ヘルプ names the guide's path when it cannot show it: the guide is missing, or the desktop
+// has no program for HTML.
+TEST_F(DialogWindowTest, HelpThatCannotOpenTheGuideNamesIt) {
+    TempFolder folder;
+    const std::string guide = folder / "ガイド/guide.html";
+    std::filesystem::create_directories(folder / "ガイド");
+    WriteFile(guide, "<html></html>");
+    const std::string browser = std::getenv(test::kBrowserVariable);
+    const std::string hidden = folder / "browser";
+
+    const struct {
+        const char* what;
+        std::string found;
+        bool browserInstalled;
+        std::string box;
+        Lines opened;
+    } cases[] = {
+        {"guide and browser", guide, true, "", {"browser [" + guide + "]"}},
+        {"no browser",
+         guide,
+         false,
+         "ユーザーガイド " + guide + " を開けません。\nブラウザーで開いてください。",
+         {}},
+        {"no guide",
+         "",
+         true,
+         "ユーザーガイド " + FromWx(ExpectedUserGuide()) + " が見つかりません。",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_hooks.findUserGuide = [&c] { return ToWx(c.found); };
+        Window().SetTestHooks(m_hooks);
+        if (!c.browserInstalled)
+            std::filesystem::rename(browser, hidden);
+        m_boxes.boxes.clear();
+        Click(res::kIdHelp);
+        if (!c.browserInstalled)
+            std::filesystem::rename(hidden, browser);
+        EXPECT_EQ(TakeOpened(c.opened.size()), c.opened);
+        if (c.box.empty()) {
+            EXPECT_TRUE(m_boxes.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].text, c.box);
+        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
+        EXPECT_TRUE(m_boxes.boxes[0].style & wxICON_EXCLAMATION);
+    }
+    // Beside the test program, which lies in no bin folder.
+    EXPECT_EQ(ExpectedUserGuide(),
+              wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() +
+                  wxFileName::GetPathSeparator() + ToWx("guide.html"));
+}
+
+// A file chosen at the start ("pellowrin FILE") or dropped on the window takes the focus to
+// 作成, so Enter converts it; the browse button keeps the focus of a fresh window.
+TEST_F(DialogWindowTest, AChosenFileTakesTheFocusToCreate) {
+    TempFolder folder;
+    const std::string clsf = folder / "part.cls";
+    const std::string dropped = folder / "dropped.cls";
+    WriteFile(clsf, kProgram);
+    WriteFile(dropped, kProgram);
+    std::filesystem::create_directory(folder / "_ncf");
+
+    Window().OnDropFile(clsf);
+    const int result = RunModal([&] {
+        EXPECT_EQ(Window().FindFocus(), Window().Control(res::kIdOk));
+        FocusWindow(&Window());
+        PumpEvents(std::chrono::milliseconds(100));
+        TypeKey(XK_Return);
+        for (int i = 0; i < 100 && Window().RunsStarted() == 0; ++i)
+            PumpEvents(std::chrono::milliseconds(50));
+        EXPECT_EQ(Window().RunsStarted(), 1);
+        EXPECT_TRUE(std::filesystem::exists(folder / "_ncf/part.ncf"));
+
+        Window().Control(res::kButtonBrowse)->SetFocus();
+        Window().OnDropFile(dropped);
+        EXPECT_EQ(Window().FindFocus(), Window().Control(res::kIdOk));
+        EXPECT_EQ(Shown(res::kClsfPath), dropped);
+    });
+    EXPECT_EQ(result, kScriptDone);
 }
 
 // As the dialog draws them: a label and the value beside it start at the top of their
@@ -942,22 +1053,28 @@ TEST_F(DialogWindowTest, EveryClickOpensItsFileOnce) {
         int control;
         int clicks;
         std::string opened;
+        std::string asText;
     } cases[] = {
-        {res::kClsfPath, 1, clsf},
-        {res::kClsfPath, 2, clsf},
-        {res::kStatusLine, 2, folder / "_ncf/part.ncf"},
+        {res::kClsfPath, 1, "", "text [" + clsf + "]\n"},
+        {res::kClsfPath, 2, "", "text [" + clsf + "]\n"},
+        {res::kStatusLine, 2, folder / "_ncf/part.ncf\n", ""},
     };
+    const std::string asTextRecord = std::getenv(test::kOpenedRecordVariable);
     RunModal([&] {
         Window().OnDropFile(clsf);
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.control << " clicked " << c.clicks << " times");
             std::filesystem::remove(record);
+            std::filesystem::remove(asTextRecord);
             ClickOn(Window().Control(c.control), c.clicks);
             // Long enough for a second opener to have written its line too.
-            for (int i = 0; i < 40 && !std::filesystem::exists(record); ++i)
+            for (int i = 0; i < 40 && !std::filesystem::exists(record) &&
+                            !std::filesystem::exists(asTextRecord);
+                 ++i)
                 PumpEvents(std::chrono::milliseconds(50));
             PumpEvents(std::chrono::milliseconds(700));
-            EXPECT_EQ(ReadFile(record), c.opened + "\n");
+            EXPECT_EQ(ReadFile(record), c.opened);
+            EXPECT_EQ(ReadFile(asTextRecord), c.asText);
         }
     });
     setenv("PATH", oldPath.c_str(), 1);

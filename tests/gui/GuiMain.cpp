@@ -8,12 +8,16 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "platform/wx/WxSupport.h"
+#include "tests/gui/DesktopStandIns.h"
 
 namespace {
 
@@ -32,7 +36,83 @@ class LocaleOfTheRun : public testing::Environment {
     std::string m_missing;
 };
 
+void WriteExecutable(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+void WriteDesktopEntry(const std::filesystem::path& applications, const std::string& role,
+                       const std::string& exec, const std::string& type) {
+    std::ofstream(applications / ("pellowrin-standin-" + role + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Stand-in " << role << "\nExec=\"" << exec
+        << "\" %f\nMimeType=" << type << ";\n";
+}
+
 }  // namespace
+
+namespace pellowrin::test {
+
+std::string SetUpDesktopStandIns() {
+    std::string folder = (std::filesystem::temp_directory_path() / "pellowrin-desktop-XXXXXX");
+    if (!mkdtemp(folder.data()))
+        return {};
+    const std::filesystem::path root(folder);
+    const auto bin = root / "bin", applications = root / "data" / "applications",
+               config = root / "config";
+    for (const auto& dir : {bin, applications, config})
+        std::filesystem::create_directories(dir);
+    const std::string record = root / "opened.txt";
+    // One write per start, so two programs started at once never mix their lines.
+    const std::string line =
+        "line=\"$0\"; line=${line##*/}; for a in \"$@\"; do line=\"$line [$a]\"; done\n"
+        "printf '%s\\n' \"$line\" >> \"$" +
+        std::string(kOpenedRecordVariable) + "\"\n";
+    for (const char* role : {"text", "clsf", "browser"}) {
+        WriteExecutable(bin / role, "#!/bin/sh\n" + line);
+    }
+    WriteDesktopEntry(applications, "text", bin / "text", "text/plain");
+    WriteDesktopEntry(applications, "clsf", bin / "clsf", "text/x-clsf");
+    WriteDesktopEntry(applications, "browser", bin / "browser", "text/html");
+    // What update-desktop-database would make: GIO takes the types of programs from it.
+    std::ofstream(applications / "mimeinfo.cache")
+        << "[MIME Cache]\ntext/plain=pellowrin-standin-text.desktop;\n"
+           "text/x-clsf=pellowrin-standin-clsf.desktop;\n"
+           "text/html=pellowrin-standin-browser.desktop;\n";
+    std::ofstream(config / "mimeapps.list")
+        << "[Default Applications]\ntext/plain=pellowrin-standin-text.desktop\n"
+           "text/x-clsf=pellowrin-standin-clsf.desktop\n"
+           "text/html=pellowrin-standin-browser.desktop\n";
+    // The system's data folders without their programs: the stand-ins are the only programs
+    // of the desktop, whatever is installed (icons, themes, schemas and types stay).
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string systemDirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    std::string shadowDirs;
+    int index = 0;
+    for (std::size_t start = 0; start <= systemDirs.size();) {
+        const std::size_t colon = std::min(systemDirs.find(':', start), systemDirs.size());
+        const std::filesystem::path system = systemDirs.substr(start, colon - start);
+        start = colon + 1;
+        std::error_code error;
+        if (system.empty() || !std::filesystem::is_directory(system, error))
+            continue;
+        const auto shadow = root / ("system" + std::to_string(index++));
+        std::filesystem::create_directories(shadow);
+        for (const auto& entry : std::filesystem::directory_iterator(system, error)) {
+            if (entry.path().filename() != "applications")
+                std::filesystem::create_symlink(entry.path(), shadow / entry.path().filename(),
+                                                error);
+        }
+        shadowDirs += (shadowDirs.empty() ? "" : ":") + shadow.string();
+    }
+    setenv("XDG_DATA_DIRS", shadowDirs.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv(kOpenedRecordVariable, record.c_str(), 1);
+    setenv(kBrowserVariable, (bin / "browser").c_str(), 1);
+    return folder;
+}
+
+}  // namespace pellowrin::test
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -54,6 +134,9 @@ int main(int argc, char** argv) {
 
     // The chooser keeps its settings in memory, not in the user's.
     setenv("GSETTINGS_BACKEND", "memory", 0);
+    const std::string desktop = pellowrin::test::SetUpDesktopStandIns();
+    if (desktop.empty())
+        return 1;
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 1;
@@ -67,5 +150,7 @@ int main(int argc, char** argv) {
     });
     const int result = RUN_ALL_TESTS();
     wxEntryCleanup();
+    std::error_code error;
+    std::filesystem::remove_all(desktop, error);
     return result;
 }

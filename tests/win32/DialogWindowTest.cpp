@@ -38,6 +38,9 @@ class Win32WindowTest : public testing::Test {
     Win32WindowTest() : m_dlg(m_window), m_boxes([this] { return m_window.Handle(); }) {
         m_window.Attach(m_dlg);
         m_hooks.openDocument = [this](const std::string& path) { m_opened.push_back(path); };
+        m_hooks.openDocumentAsText = [this](const std::string& path) {
+            m_openedAsText.push_back(path);
+        };
         m_window.SetTestHooks(m_hooks);
     }
 
@@ -111,6 +114,7 @@ class Win32WindowTest : public testing::Test {
     BoxAnswerer m_boxes;
     DialogWindow::TestHooks m_hooks;
     std::vector<std::string> m_opened;
+    std::vector<std::string> m_openedAsText;
     HWND m_chooserOwner = nullptr;
     std::string m_chooserTitle, m_chooserName, m_chooserExtension;
     std::vector<std::string> m_chooserFilter;
@@ -506,20 +510,23 @@ TEST_F(Win32WindowTest, DropChoosesTheFirstFileAndClicksOpenOnce) {
         ClickField(res::kClsfPath);
         ClickField(res::kStatusLine);
         EXPECT_TRUE(m_opened.empty());
+        EXPECT_TRUE(m_openedAsText.empty());
 
         // A folder is not a clsf: the first file of the drop is chosen.
         Drop({folder.Path().wstring(), Widen(clsf)});
         EXPECT_EQ(Shown(res::kClsfPath), clsf);
         EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\part.rev2.ncf");
 
+        // The clsf as text (its own program may be this one), the NC file in its program.
         ClickField(res::kClsfPath, true);
         ClickField(res::kStatusLine, true);
-        EXPECT_EQ(m_opened, (std::vector<std::string>{clsf, folder / "_ncf\\part.rev2.ncf"}));
+        EXPECT_EQ(m_openedAsText, (std::vector<std::string>{clsf}));
+        EXPECT_EQ(m_opened, (std::vector<std::string>{folder / "_ncf\\part.rev2.ncf"}));
 
         // The help button opens the guide beside the program.
         Click(res::kIdHelp);
-        ASSERT_EQ(m_opened.size(), 3u);
-        EXPECT_EQ(m_opened[2], Narrow(ProgramFolder()) + "guide.html");
+        ASSERT_EQ(m_opened.size(), 2u);
+        EXPECT_EQ(m_opened[1], Narrow(ProgramFolder()) + "guide.html");
         EXPECT_TRUE(m_boxes.boxes.empty());
     });
 }
@@ -550,6 +557,144 @@ TEST_F(Win32WindowTest, StartFileIsChosenAsADrop) {
         };
         window.SetTestHooks(hooks);
         EXPECT_EQ(window.RunModal(), kScriptDone);
+    }
+}
+
+// A file chosen at the start or dropped on the window takes the focus to 作成, so that Enter
+// converts it.
+TEST_F(Win32WindowTest, AChosenFileTakesTheFocusToCreate) {
+    TempFolder folder;
+    const std::string clsf = folder / "開始.cls";
+    const std::string dropped = folder / "落とした.cls";
+    WriteFile(clsf, kProgram);
+    WriteFile(dropped, kProgram);
+    CreateDirectoryW(PathOf(folder / "_ncf").c_str(), nullptr);
+    m_window.SetStartFile(clsf);
+    const INT_PTR result = RunModal([&] {
+        EXPECT_EQ(GetFocus(), Item(res::kIdOk));
+        EXPECT_EQ(LOWORD(SendMessageW(Dialog(), DM_GETDEFID, 0, 0)), res::kIdOk);
+        PressKey(res::kIdOk, VK_RETURN);
+        EXPECT_EQ(m_window.RunsStarted(), 1);
+        EXPECT_EQ(GetFileAttributesW(PathOf(folder / "_ncf\\開始.ncf").c_str()) !=
+                      INVALID_FILE_ATTRIBUTES,
+                  true);
+
+        SetFocus(Item(res::kButtonBrowse));
+        Drop({Widen(dropped)});
+        EXPECT_EQ(GetFocus(), Item(res::kIdOk));
+        EXPECT_EQ(Shown(res::kClsfPath), dropped);
+    });
+    EXPECT_EQ(result, kScriptDone);
+}
+
+// ヘルプ names the guide's path when it cannot show it: the guide is missing, or no program
+// opens it.
+TEST_F(Win32WindowTest, HelpThatCannotOpenTheGuideNamesIt) {
+    TempFolder folder;
+    // A type that no program opens.
+    const std::string unopenable = folder / "ガイド.pellowrin-no-program";
+    WriteFile(unopenable, "<html></html>");
+    const struct {
+        const char* what;
+        std::string found;
+        std::string box;
+    } cases[] = {
+        {"no guide", "",
+         "ユーザーガイド " + Narrow(ProgramFolder()) + "guide.html が見つかりません。"},
+        {"no program", unopenable,
+         "ユーザーガイド " + unopenable + " を開けません。\nブラウザーで開いてください。"},
+    };
+    RunModal([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            m_hooks.findUserGuide = [&c] { return c.found; };
+            m_hooks.openDocument = nullptr;
+            SetHooks();
+            m_boxes.boxes.clear();
+            Click(res::kIdHelp);
+            ASSERT_EQ(m_boxes.boxes.size(), 1u);
+            EXPECT_EQ(m_boxes.boxes[0].text, c.box);
+            EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
+            EXPECT_EQ(m_boxes.boxes[0].icon, "exclamation");
+        }
+    });
+}
+
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+bool ClassExists(const std::wstring& key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+// Sets the default value of a key under HKEY_CLASSES_ROOT (wine keeps no classes of the user's
+// own).
+void SetClassValue(const std::wstring& key, const std::wstring& value) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+}
+
+// With stand-in programs registered for text files and for clsf files, the clsf opens in the
+// one for text, and the NC file in the program of its own type. Only in the wine prefix of the
+// tests, and only where it has no program for these types: on Windows they are the user's.
+TEST_F(Win32WindowTest, TheClsfOpensInTheProgramForText) {
+    if (!UnderWine())
+        GTEST_SKIP() << "registers programs for .txt and .cls, which only a test prefix may";
+    TempFolder folder;
+    const std::string record = folder / "opened.txt";
+    SetEnvironmentVariableW(L"PELLOWRIN_TEST_OPENED", Widen(record).c_str());
+    const std::wstring standIn = ProgramFolder() + L"pellowrin_standin.exe";
+    const struct {
+        const wchar_t* extension;
+        const wchar_t* role;
+    } registered[] = {{L".txt", L"text"}, {L".cls", L"clsf"}, {L".ncf", L"ncf"}};
+    for (const auto& r : registered) {
+        if (ClassExists(r.extension))
+            GTEST_SKIP() << "the prefix has a program for " << Narrow(r.extension) << " already";
+    }
+    for (const auto& r : registered) {
+        const std::wstring type = std::wstring(L"PellowrinTest.") + r.role;
+        SetClassValue(r.extension, type);
+        SetClassValue(type + L"\\shell\\open\\command",
+                      L"\"" + standIn + L"\" " + r.role + L" \"%1\"");
+    }
+    const std::string clsf = folder / "部品 a&b.cls";
+    WriteFile(clsf, kProgram);
+    CreateDirectoryW(PathOf(folder / "_ncf").c_str(), nullptr);
+    WriteFile(folder / "_ncf\\部品 a&b.ncf", "%\r\n");
+    const auto opened = [&] {
+        std::string lines;
+        for (int i = 0; i < 200 && lines.empty(); ++i) {
+            Sleep(50);
+            lines = ReadFile(record);
+        }
+        DeleteFileW(PathOf(record).c_str());
+        return lines;
+    };
+    m_hooks.openDocument = nullptr;
+    m_hooks.openDocumentAsText = nullptr;
+    SetHooks();
+    RunModal([&] {
+        Drop({Widen(clsf)});
+        ClickField(res::kClsfPath);
+        EXPECT_EQ(opened(), "text [" + clsf + "]\n");
+        ClickField(res::kStatusLine);
+        EXPECT_EQ(opened(), "ncf [" + (folder / "_ncf\\部品 a&b.ncf") + "]\n");
+    });
+    for (const auto& r : registered) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"PellowrinTest.") + r.role).c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, r.extension);
     }
 }
 
