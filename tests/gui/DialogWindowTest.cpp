@@ -755,6 +755,17 @@ TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
         return text.str();
     };
 
+    // This desktop has a program of the clsf's own type, as it would have Pellowrin.
+    char* type = g_content_type_guess(clsf.c_str(), nullptr, 0, nullptr);
+    EXPECT_STREQ(type, "text/x-clsf");
+    g_free(type);
+    if (GAppInfo* program = g_app_info_get_default_for_type("text/x-clsf", FALSE)) {
+        EXPECT_STREQ(g_app_info_get_id(program), "pellowrin-standin-clsf.desktop");
+        g_object_unref(program);
+    } else {
+        ADD_FAILURE() << "no program for text/x-clsf";
+    }
+
     Window().OnDropFile(clsf);
     // The clsf shows as text, in the desktop's program for plain text: the program of its
     // own type would be this one.

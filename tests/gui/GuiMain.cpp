@@ -5,6 +5,9 @@
 // PELLOWRIN_REQUIRE_LOCALES is set.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -104,6 +107,16 @@ std::string SetUpDesktopStandIns() {
         }
         shadowDirs += (shadowDirs.empty() ? "" : ":") + shadow.string();
     }
+    // The clsf type, as installed: then a clsf is text/x-clsf to the desktop, and its
+    // program is the clsf stand-in.
+    const auto mime = root / "data" / "mime";
+    std::filesystem::create_directories(mime / "packages");
+    std::filesystem::copy_file(PELLOWRIN_MIME_PACKAGE, mime / "packages" / "pellowrin.xml");
+    std::string mimeFolder = mime.string();
+    char* update[] = {const_cast<char*>("update-mime-database"), mimeFolder.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, update[0], nullptr, nullptr, update, environ) == 0)
+        waitpid(child, nullptr, 0);
     setenv("XDG_DATA_DIRS", shadowDirs.c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
