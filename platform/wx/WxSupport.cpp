@@ -184,12 +184,15 @@ namespace {
 bool LaunchWith(GAppInfo* app, const std::string& path) {
     GFile* file = g_file_new_for_path(path.c_str());
     GList files{file, nullptr, nullptr};
-    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    GdkDisplay* display = gdk_display_get_default();
+    GdkAppLaunchContext* context = display ? gdk_display_get_app_launch_context(display) : nullptr;
     GError* error = nullptr;
-    const bool launched = g_app_info_launch(app, &files, G_APP_LAUNCH_CONTEXT(context), &error);
+    const bool launched =
+        g_app_info_launch(app, &files, context ? G_APP_LAUNCH_CONTEXT(context) : nullptr, &error);
     if (error)
         g_error_free(error);
-    g_object_unref(context);
+    if (context)
+        g_object_unref(context);
     g_object_unref(file);
     return launched;
 }
