@@ -10,6 +10,7 @@
 #include "app/Words.h"
 #include "convert/RunContext.h"
 #include "ncout/BlockWriter.h"
+#include "platform/TextEncoding.h"
 
 namespace pellowrin {
 
@@ -55,6 +56,13 @@ RunOutcome MyDlg::RunClsf() {
     if (const FileStatus read = Files().ReadTextFile(clsfPath, m_clsfText); !read.ok) {
         ReportRunError(read.description + msg::kNoNcf, msg::kClsfOpenStatus);
         return RunOutcome::Error;
+    }
+    // A clsf saved as UTF-16 or UTF-32 (Notepad's "Unicode") is the same program as in UTF-8,
+    // and a UTF-8 byte-order mark is not part of the first statement.
+    try {
+        DecodeTextToUtf8(m_clsfText);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(1);
     }
     ctx.clsfText = m_clsfText.View();
     ctx.lineWords.Build(m_skipWords, m_stmtWords);

@@ -18,12 +18,17 @@ class TextBuffer {
     explicit TextBuffer(std::string text) : m_string(std::move(text)) {}
 
     std::string_view View() const {
-        return m_block ? std::string_view(m_block.get(), m_blockSize) : std::string_view(m_string);
+        const std::string_view all =
+            m_block ? std::string_view(m_block.get(), m_blockSize) : std::string_view(m_string);
+        return all.substr(m_start);
     }
+    // The bytes of View(), to be rewritten in place.
+    char* Data() { return (m_block ? m_block.get() : m_string.data()) + m_start; }
     // Gives the memory back.
     void Clear() {
         m_block.reset();
         m_blockSize = 0;
+        m_start = 0;
         std::string().swap(m_string);
     }
 
@@ -41,12 +46,23 @@ class TextBuffer {
         m_blockSize = size;
         return m_block.get();
     }
-    void Shrink(std::size_t size) { m_blockSize = std::min(m_blockSize, size); }
+    // The text keeps its first size bytes.
+    void Shrink(std::size_t size) {
+        size = std::min(size, View().size());
+        if (m_block) {
+            m_blockSize = m_start + size;
+        } else {
+            m_string.resize(m_start + size);
+        }
+    }
+    // The text starts count bytes later; nothing is moved or copied.
+    void DropFront(std::size_t count) { m_start += std::min(count, View().size()); }
 
   private:
     std::string m_string;
     std::unique_ptr<char[]> m_block;
     std::size_t m_blockSize = 0;
+    std::size_t m_start = 0;  // where the text begins in the string or the block
 };
 
 }  // namespace pellowrin

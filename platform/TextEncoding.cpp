@@ -1,6 +1,8 @@
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -211,6 +213,195 @@ std::string DecodeListForDisplay(std::string_view bytes) {
         start = comma + 1;
     }
     return out;
+}
+
+namespace {
+
+constexpr std::uint32_t kReplacementCode = 0xFFFD;
+
+// How many code units at the start of a text without a mark are looked at to tell UTF-16 and
+// UTF-32 by their NUL bytes.
+constexpr std::size_t kUnitsLooked = 8;
+
+// True when the first units of bytes are ASCII characters stored in units of this width, the
+// character in the byte at `at` and NUL in every other: "F\0R\0" is UTF-16 LE.
+bool AsciiInUnits(std::string_view bytes, std::size_t width, std::size_t at) {
+    const std::size_t units = std::min(bytes.size() / width, kUnitsLooked);
+    if (units < 2)
+        return false;
+    for (std::size_t i = 0; i < units * width; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const bool character = i % width == at;
+        if (character ? (byte == 0 || byte >= 0x80) : byte != 0)
+            return false;
+    }
+    return true;
+}
+
+std::size_t EncodeUtf8(std::uint32_t code, char* out) {
+    if (code < 0x80) {
+        out[0] = static_cast<char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (code >> 6));
+        out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (code >> 12));
+        out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (code >> 18));
+    out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+// UTF-8 written over the wide text it is decoded from, behind the reading: a byte may go where
+// the input has been read. Where the UTF-8 runs ahead of the reading (characters from U+0800 on
+// take three bytes for two), the bytes wait in a spill until the reading has made room again,
+// so the memory grows by that lead only.
+class InPlaceOutput {
+  public:
+    explicit InPlaceOutput(char* data) : m_data(data) {}
+
+    // free: the input before it has been read.
+    void Put(const char* bytes, std::size_t count, std::size_t free) {
+        if (m_spillStart == m_spill.size() && m_written + count <= free) {
+            std::memcpy(m_data + m_written, bytes, count);
+            m_written += count;
+            return;
+        }
+        m_spill.append(bytes, count);
+        Drain(free);
+    }
+
+    // The decoded text in the buffer, which is enlarged only when it must be.
+    void Finish(TextBuffer& text, std::size_t size) {
+        Drain(size);
+        const std::size_t spilled = m_spill.size() - m_spillStart;
+        if (spilled == 0) {
+            text.Shrink(m_written);
+            return;
+        }
+        TextBuffer larger;
+        char* out = larger.Allocate(m_written + spilled);
+        std::memcpy(out, m_data, m_written);
+        std::memcpy(out + m_written, m_spill.data() + m_spillStart, spilled);
+        text = std::move(larger);
+    }
+
+  private:
+    void Drain(std::size_t free) {
+        const std::size_t count = std::min(m_spill.size() - m_spillStart, free - m_written);
+        std::memcpy(m_data + m_written, m_spill.data() + m_spillStart, count);
+        m_written += count;
+        m_spillStart += count;
+        if (m_spillStart == m_spill.size()) {
+            m_spill.clear();
+            m_spillStart = 0;
+        } else if (m_spillStart >= 4096 && m_spillStart * 2 >= m_spill.size()) {
+            m_spill.erase(0, m_spillStart);
+            m_spillStart = 0;
+        }
+    }
+
+    char* m_data;
+    std::size_t m_written = 0;
+    std::string m_spill;
+    std::size_t m_spillStart = 0;
+};
+
+void DecodeWide(TextBuffer& text, std::size_t width, bool littleEndian, std::size_t markSize) {
+    const std::size_t size = text.View().size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.Data());
+    const auto unitAt = [&](std::size_t at) {
+        std::uint32_t unit = 0;
+        for (std::size_t k = 0; k < width; ++k)
+            unit = (unit << 8) | bytes[littleEndian ? at + width - 1 - k : at + k];
+        return unit;
+    };
+    InPlaceOutput out(text.Data());
+    std::size_t read = markSize;
+    while (read < size) {
+        std::uint32_t code = kReplacementCode;
+        if (size - read < width) {
+            read = size;  // a unit cut off at the end
+        } else {
+            code = unitAt(read);
+            read += width;
+            if (width == 2 && code >= 0xD800 && code <= 0xDBFF && size - read >= 2 &&
+                unitAt(read) >= 0xDC00 && unitAt(read) <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (unitAt(read) - 0xDC00);
+                read += 2;
+            } else if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+                code = kReplacementCode;
+            }
+            if (code == '\r' && size - read >= width && unitAt(read) == '\n')
+                continue;
+        }
+        char utf8[4];
+        out.Put(utf8, EncodeUtf8(code, utf8), read);
+    }
+    out.Finish(text, size);
+}
+
+}  // namespace
+
+TextForm DetectTextForm(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    if (bytes.starts_with("\xFF\xFE\0\0"sv))
+        return TextForm::Utf32Le;
+    if (bytes.starts_with("\0\0\xFE\xFF"sv))
+        return TextForm::Utf32Be;
+    if (bytes.starts_with("\xEF\xBB\xBF"sv))
+        return TextForm::Utf8WithMark;
+    if (bytes.starts_with("\xFF\xFE"sv))
+        return TextForm::Utf16Le;
+    if (bytes.starts_with("\xFE\xFF"sv))
+        return TextForm::Utf16Be;
+    if (AsciiInUnits(bytes, 4, 0))
+        return TextForm::Utf32Le;
+    if (AsciiInUnits(bytes, 4, 3))
+        return TextForm::Utf32Be;
+    if (AsciiInUnits(bytes, 2, 0))
+        return TextForm::Utf16Le;
+    if (AsciiInUnits(bytes, 2, 1))
+        return TextForm::Utf16Be;
+    return TextForm::Utf8;
+}
+
+TextForm DecodeTextToUtf8(TextBuffer& text) {
+    const std::string_view bytes = text.View();
+    const TextForm form = DetectTextForm(bytes);
+    // The mark's size: a text recognised by its NUL bytes has none.
+    const auto mark = [&](std::string_view marked) {
+        return bytes.starts_with(marked) ? marked.size() : 0;
+    };
+    switch (form) {
+        case TextForm::Utf8:
+            break;
+        case TextForm::Utf8WithMark:
+            text.DropFront(3);
+            break;
+        case TextForm::Utf16Le:
+            DecodeWide(text, 2, true, mark("\xFF\xFE"));
+            break;
+        case TextForm::Utf16Be:
+            DecodeWide(text, 2, false, mark("\xFE\xFF"));
+            break;
+        case TextForm::Utf32Le:
+            DecodeWide(text, 4, true, mark(std::string_view("\xFF\xFE\0\0", 4)));
+            break;
+        case TextForm::Utf32Be:
+            DecodeWide(text, 4, false, mark(std::string_view("\0\0\xFE\xFF", 4)));
+            break;
+    }
+    return form;
 }
 
 }  // namespace pellowrin

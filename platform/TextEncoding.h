@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextBuffer.h"
+
 namespace pellowrin {
 
 bool IsValidUtf8(std::string_view bytes);
@@ -22,5 +24,17 @@ std::string DecodeForDisplay(std::string_view bytes);
 // A status line lists clsf words separated by ","; each piece between commas is decoded on its
 // own, so one word in another encoding does not garble the rest.
 std::string DecodeListForDisplay(std::string_view bytes);
+
+// How a text file is encoded, as far as its first bytes tell: a byte-order mark, or for UTF-16
+// and UTF-32 without one, the NUL bytes that ASCII characters have in them.
+enum class TextForm { Utf8, Utf8WithMark, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+TextForm DetectTextForm(std::string_view bytes);
+
+// Text as a file held it, made the UTF-8 text it stands for: a UTF-8 byte-order mark is skipped
+// without moving a byte, UTF-16 and UTF-32 are decoded (their byte-order mark dropped, a CR
+// directly before an LF too, as reading drops it from UTF-8, a broken unit becoming U+FFFD).
+// Decoding is done in place; only text that grows beyond its own size takes new memory. Any
+// other text, UTF-8 or not, stays as it is. Returns the form found.
+TextForm DecodeTextToUtf8(TextBuffer& text);
 
 }  // namespace pellowrin

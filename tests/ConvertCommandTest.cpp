@@ -10,6 +10,7 @@
 #include "tests/RealCorpus.h"
 #include "tests/RunProgram.h"
 #include "tests/TempFolder.h"
+#include "tests/WideText.h"
 
 namespace pellowrin {
 namespace {
@@ -633,7 +634,7 @@ TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
         {"end word cut short", Whole().substr(0, Whole().size() - 3), {"no_end_of_path"}, ""},
         {"no move", test::Program("") + "END-OF-PATH\n", {"no_motion"}, ""},
         {"empty", "", {"no_end_of_path", "no_motion"}, ""},
-        {"UTF-16", utf16, {"no_end_of_path", "no_motion"}, ""},
+        {"UTF-16", utf16, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,6 +647,36 @@ TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
                       "工具を動かす命令 " + c.motionWords +
                           " が変換されていません。NC プログラムはその動きをしません。");
         }
+    }
+}
+
+// Notepad's "Unicode" and "UTF-8 with BOM": the same NC file and report as plain UTF-8.
+TEST_F(ConvertCommandTest, WideAndMarkedClsfConvertAsTheirUtf8Text) {
+    MakeNcfFolder();
+    const std::string text = Whole("GOTO/10.0,0.0,5.0\n$$ 加工\nSPINDL/OFF\n");
+    WriteBytes(folder / "plain.cls", text);
+    const Json plain = RunJson("plain.cls", 0);
+    const std::string nc = ReadBytes(folder / "_ncf/plain.ncf");
+    ASSERT_NE(nc.find("G01X10.F100"), std::string::npos) << nc;
+    ASSERT_EQ(plain["unused"].Strings(), (std::vector<std::string>{"$$ 加工", "SPINDL"}));
+    const std::pair<const char*, std::string> forms[] = {
+        {"utf8bom", "\xEF\xBB\xBF" + text},
+        {"utf16le", test::EncodeWide(text, 2, true, true)},
+        {"utf16be", test::EncodeWide(text, 2, false, true)},
+        {"utf32le", test::EncodeWide(text, 4, true, false)},
+    };
+    for (const auto& [name, bytes] : forms) {
+        SCOPED_TRACE(name);
+        WriteBytes(folder / (std::string(name) + ".cls"), bytes);
+        const Json json = RunJson(std::string(name) + ".cls", 0);
+        EXPECT_EQ(ReadBytes(folder / ("_ncf/" + std::string(name) + ".ncf")), nc);
+        for (const char* key : {"outcome", "status"})
+            EXPECT_EQ(json[key].text, plain[key].text) << key;
+        EXPECT_EQ(json["messages"].Strings(), plain["messages"].Strings());
+        EXPECT_EQ(json["unused"].Strings(), plain["unused"].Strings());
+        EXPECT_EQ(json["warnings"].items.size(), 0u);
+        for (const std::string& key : kStatKeys)
+            EXPECT_EQ(json["stats"][key].text, plain["stats"][key].text) << key;
     }
 }
 
