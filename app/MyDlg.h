@@ -9,6 +9,7 @@
 
 #include "app/ArcStatus.h"
 #include "app/LineNumber.h"
+#include "app/StopCause.h"
 #include "app/Vec3.h"
 #include "ncout/BlockText.h"
 #include "platform/Dialog.h"
@@ -91,6 +92,8 @@ class MyDlg : public Dialog {
     std::vector<std::string_view> m_unusedWords;
     // The same words for finding one in constant time; m_unusedWords keeps their order.
     std::unordered_set<std::string_view> m_unusedIndex;
+    // Why the last run stopped, where the cause is plain (StopKind::None otherwise).
+    StopCause m_stopCause;
     // The clsf text in pieces of this size goes to the threads that read ahead of the run;
     // m_scanThreads of them, or as many as the cores allow when negative.
     std::size_t m_scanPieceBytes = std::size_t{256} << 10;
@@ -209,6 +212,9 @@ class MyDlg : public Dialog {
     // message given) when it ran out of memory on the way.
     Step FinishBlocksBehind();
     Step Dispatch(RunContext& ctx);
+    // The cause of a stop before USRSEQ/ when the clsf holds no start statements to accept.
+    void RecordMissingStartStatements(const RunContext& ctx);
+    bool NcfFolderExists();
     Step HandleLineStart(RunContext& ctx);
     const char* Stmt(int index) const {
         return m_stmtWords[static_cast<std::size_t>(index)].c_str();

@@ -19,6 +19,7 @@
 
 #include "app/MyDlg.h"
 #include "app/Words.h"
+#include "cli/Hints.h"
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
@@ -166,7 +167,9 @@ class ConsoleHost : public ScriptedHost {
             QueueAnswer(m_options.overwrite ? BoxAnswer::Yes : BoxAnswer::No);
         }
         const BoxAnswer answer = ScriptedHost::ShowMessage(text, style);
-        if (!m_options.json) {
+        // --overwrite has answered the question already: nobody is asked.
+        const bool answered = style == BoxStyle::YesNoQuestion && m_options.overwrite;
+        if (!m_options.json && !answered) {
             m_progress.Clear();
             WriteLines(m_err, m_console.prefix, DecodeForDisplay(text), m_console.errIsTerminal);
             m_err << std::flush;
@@ -311,12 +314,21 @@ void WriteJsonArray(std::ostream& out, const Items& items, WriteItem write) {
     out << ']';
 }
 
+// What became of the picture of --plot: the text that says so, and whether it was written.
+struct PlotReport {
+    bool written = false;
+    std::string message;
+};
+
 struct FileReport {
     const std::string& clsf;
     Outcome outcome;
     const ScriptedHost& host;
     const MyDlg& dlg;
     const std::vector<Warning>& warnings;
+    const std::string& hint;  // "" for none
+    const std::optional<PlotReport>& plot;
+    const std::string& plotPath;
 };
 
 void WriteJson(std::ostream& out, const FileReport& report) {
@@ -338,6 +350,10 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     WriteJsonArray(out, host.Messages(), [&](const ScriptedHost::Message& message) {
         WriteJsonString(out, DecodeForDisplay(message.text));
     });
+    if (!report.hint.empty()) {
+        out << ",\"hint\":";
+        WriteJsonString(out, report.hint);
+    }
     out << ",\"status\":";
     WriteJsonString(out, DecodeListForDisplay(status));
     out << ",\"stats\":{";
@@ -362,11 +378,29 @@ void WriteJson(std::ostream& out, const FileReport& report) {
         WriteJsonString(out, warning.text);
         out << '}';
     });
+    if (report.plot) {
+        out << ",\"plot\":{\"path\":";
+        WriteJsonString(out, DecodeForDisplay(report.plotPath));
+        out << ",\"written\":" << (report.plot->written ? "true" : "false") << ",\"message\":";
+        WriteJsonString(out, report.plot->message);
+        out << '}';
+    }
     out << "}\n";
 }
 
+// The unused words as the status line lists them after a written program, whatever became of
+// the NC file (the status line then shows that instead).
+std::string UnusedList(const MyDlg& dlg) {
+    std::string list;
+    for (const std::string_view word : dlg.m_unusedWords) {
+        list += word;
+        list += dlg.m_stmtWords[kStmtComma];
+    }
+    return list;
+}
+
 void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host,
-                 bool terminal) {
+                 const MyDlg& dlg, bool terminal) {
     const std::string shownPrefix = ForStream(prefix, terminal, false);
     for (const ResultField& field : ResultFields()) {
         out << shownPrefix << field.label << ' '
@@ -374,8 +408,7 @@ void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHos
             << '\n';
     }
     out << shownPrefix << LabelBefore(res::kStatusLine) << ' '
-        << ForStream(DecodeListForDisplay(host.GetControlText(res::kStatusLine)), terminal, false)
-        << '\n';
+        << ForStream(DecodeListForDisplay(UnusedList(dlg)), terminal, false) << '\n';
 }
 
 // The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow
@@ -401,9 +434,9 @@ std::string NcPathOf(const std::string& clsf) {
 
 #ifdef PELLOWRIN_PLOT
 // The picture of the program just written, from the NC file on the disk and the run's start
-// point, with the result fields as the window shows them. "" when drawn, else why not.
-std::string DrawPlot(const std::string& output, const std::string& clsf, const MyDlg& dlg,
-                     const ScriptedHost& host) {
+// point, with the result fields as the window shows them.
+PlotReport DrawPlot(const std::string& output, const std::string& clsf, const MyDlg& dlg,
+                    const ScriptedHost& host) {
     plot::PlotRequest request;
     request.ncPath = dlg.m_ncWords[kNcOutputPath];
     request.start = dlg.m_from;
@@ -427,7 +460,9 @@ std::string DrawPlot(const std::string& output, const std::string& clsf, const M
         request.titles.push_back(std::string(LabelBefore(res::kStatusLine)) + " " + unused);
     const plot::PlotResult result = plot::DrawToolPath(request);
     plot::ReleaseDrawingCaches();  // one picture per run: nothing is drawn after it
-    return result.ok ? std::string() : result.error;
+    if (!result.ok)
+        return {false, "図を作成できません: " + result.error};
+    return {true, "図を作成しました: " + DecodeForDisplay(output)};
 }
 #endif
 
@@ -490,12 +525,38 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     if (outcome != Outcome::Written && outcome != Outcome::Refused)
         warnings.clear();
 
+    // After the messages, what to do about the cause where it is plain. A refusal of --strict
+    // is no file error, whatever the folder.
+    const std::string hint =
+        outcome == Outcome::Refused ? std::string() : HintFor(dlg.m_stopCause, options);
+    int status = ExitStatus(outcome);
+    std::optional<PlotReport> plot;
+#ifdef PELLOWRIN_PLOT
+    // Only a program written by this run is drawn: an NC file that was kept may be another's.
+    const auto drawPlot = [&] {
+        if (options.plot.empty())
+            return;
+        if (outcome != Outcome::Written) {
+            plot = PlotReport{false, "ncf を作成しなかったので、図は描きません。"};
+            return;
+        }
+        plot = DrawPlot(options.plot, clsf, dlg, host);
+        if (!plot->written)
+            status = kExitPlotError;
+    };
+    // The report holds the picture's fate, so it is drawn first.
+    if (options.json)
+        drawPlot();
+#endif
+
     // The report copies texts to show them (a huge unused word, decoded): running out of memory
     // for that must not abort, and the run's outcome and exit status stand.
     try {
         if (options.json) {
-            WriteJson(out, {clsf, outcome, host, dlg, warnings});
+            WriteJson(out, {clsf, outcome, host, dlg, warnings, hint, plot, options.plot});
         } else {
+            if (!hint.empty())
+                WriteLines(err, console.prefix, hint, console.errIsTerminal);
             if (outcome == Outcome::Written) {
                 for (const Warning& warning : warnings) {
                     WriteLines(err, console.prefix,
@@ -504,27 +565,16 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
                 }
             }
             if (outcome != Outcome::Error)
-                WriteFields(out, console.prefix, host, console.outIsTerminal);
+                WriteFields(out, console.prefix, host, dlg, console.outIsTerminal);
         }
     } catch (const std::bad_alloc&) {
         err << "\npellowrin-convert: " << kNoMemory << '\n';
     }
-    int status = ExitStatus(outcome);
 #ifdef PELLOWRIN_PLOT
-    // Only a program written by this run is drawn: an NC file that was kept may be another's.
-    if (!options.plot.empty()) {
-        if (outcome != Outcome::Written) {
-            WriteLines(err, console.prefix, "ncf を作成しなかったので、図は描きません。",
-                       console.errIsTerminal);
-        } else if (const std::string error = DrawPlot(options.plot, clsf, dlg, host);
-                   !error.empty()) {
-            WriteLines(err, console.prefix, "図を作成できません: " + DecodeForDisplay(error),
-                       console.errIsTerminal);
-            status = kExitPlotError;
-        } else if (!options.json) {
-            WriteLines(err, console.prefix, "図を作成しました: " + DecodeForDisplay(options.plot),
-                       console.errIsTerminal);
-        }
+    if (!options.json) {
+        drawPlot();
+        if (plot)
+            WriteLines(err, console.prefix, plot->message, console.errIsTerminal);
     }
 #endif
     out.flush();

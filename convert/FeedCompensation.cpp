@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "app/Words.h"
@@ -9,6 +11,13 @@ namespace pellowrin {
 namespace {
 
 constexpr int kLowestFeed = 10;
+
+bool StartsNumber(std::string_view field) {
+    if (field.empty())
+        return false;
+    const char c = field.front();
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
 
 }  // namespace
 
@@ -56,6 +65,12 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
         }
     }
     if (option < 0) {
+        // CUTCOM/LEFT or CUTCOM/RIGHT alone: its comma and D number were left out.
+        for (int side : {kStmtLeft, kStmtRight}) {
+            const std::string& word = m_stmtWords[static_cast<std::size_t>(side)];
+            if (ctx.lineText == m_stmtWords[kStmtCutcom] + word.substr(0, word.size() - 1))
+                m_stopCause = {StopKind::NoDNumber, line};
+        }
         return ReportRunError(msg::Format(msg::kCutcomOption, line, cutcom, Stmt(kStmtOff),
                                           Stmt(kStmtLeft), Stmt(kStmtRight)),
                               msg::Format(msg::kErrorStatus, line, cutcom));
@@ -84,6 +99,9 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
     }
     const auto dNumber = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
     if (!dNumber) {
+        // Nothing that begins a number where the D number belongs, as in CUTCOM/LEFT,XYPLAN.
+        if (!StartsNumber(ctx.lineText.substr(optionText.size())))
+            m_stopCause = {StopKind::NoDNumber, line};
         return ReportRunError(msg::Format(msg::kOneNumber, line, cutcom),
                               msg::Format(msg::kNumberStatus, line, cutcom));
     }

@@ -40,6 +40,7 @@ RunOutcome MyDlg::RunClsf() {
     const std::string clsfPath = m_clsfPathText.GetWindowText();
     m_unusedWords.clear();
     m_unusedIndex.clear();
+    m_stopCause = {};
     // The last run's text goes before the next one is read, not after.
     m_clsfText.Clear();
     ResetStatistics();
@@ -88,7 +89,23 @@ RunOutcome MyDlg::RunClsf() {
     } catch (const std::bad_alloc&) {
         return ReportOutOfMemory(ctx.lineNo);
     }
-    return SaveNcFile();
+    const RunOutcome saved = SaveNcFile();
+    if (saved == RunOutcome::Declined) {
+        m_stopCause = {StopKind::OverwriteDeclined, 0};
+    } else if (saved == RunOutcome::FileError && !NcfFolderExists()) {
+        m_stopCause = {StopKind::NcfFolderMissing, 0};
+    }
+    return saved;
+}
+
+bool MyDlg::NcfFolderExists() {
+    // The NC path is the clsf's folder, the output folder, then the NC file's name.
+    const std::string& path = m_ncWords[kNcOutputPath];
+    const std::string& folder = m_ncWords[kNcOutputFolder];
+    const std::size_t at = path.rfind(folder);
+    if (at == std::string::npos)
+        return true;
+    return Files().PathExists(path.substr(0, at + folder.size() - 1));
 }
 
 bool MyDlg::BlocksBehind(std::size_t clsfBytes) const {
@@ -151,6 +168,7 @@ Step MyDlg::ConvertLines(RunContext& ctx) {
 }
 
 RunOutcome MyDlg::ReportOutOfMemory(LineNumber line) {
+    m_stopCause = {};
     // What the run built is of no use any more; giving it back leaves room for the message.
     std::string().swap(m_ncText);
     std::vector<std::string_view>().swap(m_unusedWords);
@@ -205,9 +223,34 @@ Step MyDlg::Dispatch(RunContext& ctx) {
     if (ctx.wordIndex < 0 || ctx.wordIndex >= static_cast<int>(kHandlers.size()))
         return Step::Continue;
     const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
-    if (handler != nullptr)
-        return (this->*handler)(ctx);
-    return Step::Continue;
+    if (handler == nullptr)
+        return Step::Continue;
+    const Step step = (this->*handler)(ctx);
+    if (step == Step::Stop && m_stopCause.kind == StopKind::None)
+        RecordMissingStartStatements(ctx);
+    return step;
+}
+
+void MyDlg::RecordMissingStartStatements(const RunContext& ctx) {
+    // Until USRSEQ/ has been accepted every motion statement stops at its position test. Where
+    // the clsf holds no start statement further on either, they were never written: the CAM
+    // system's plain output, which needs them added.
+    const bool motion = ctx.wordIndex == kStmtRapid || ctx.wordIndex == kStmtGoto ||
+                        ctx.wordIndex == kStmtCircle || ctx.wordIndex == kStmtFedrat ||
+                        ctx.wordIndex == kStmtCutcom;
+    if (!motion || ctx.seqState >= kSeqUsrseq)
+        return;
+    const auto anyLineBegins = [&ctx](const std::string& word) {
+        return ctx.clsfText.starts_with(word) ||
+               ctx.clsfText.find("\n" + word) != std::string_view::npos;
+    };
+    if (anyLineBegins(m_stmtWords[kStmtUsrseq]))
+        return;
+    if (ctx.seqState == kSeqFrom) {
+        m_stopCause = {StopKind::NoUsrseq, ctx.lineNo};
+    } else if (!anyLineBegins(m_stmtWords[kStmtFrom])) {
+        m_stopCause = {StopKind::NoStartStatements, ctx.lineNo};
+    }
 }
 
 int MyDlg::ScanThreads() const {

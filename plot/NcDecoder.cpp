@@ -8,6 +8,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/FileServices.h"
+#include "platform/TextEncoding.h"
+
 namespace pellowrin::plot {
 
 namespace {
@@ -223,6 +226,13 @@ bool NcDecoder::Decode(std::string_view block, Move& move) {
     return true;
 }
 
+std::string DescribeFileError(const std::string& path, std::string_view what, int error) {
+    std::string text = "「" + DecodeForDisplay(path) + "」";
+    text += what;
+    text += ReasonForError(static_cast<unsigned long>(error));
+    return text;
+}
+
 LineReader::~LineReader() {
     if (m_file != nullptr)
         std::fclose(m_file);
@@ -231,7 +241,7 @@ LineReader::~LineReader() {
 bool LineReader::Open(const std::string& path, std::string& error) {
     m_file = std::fopen(path.c_str(), "rb");
     if (m_file == nullptr) {
-        error = path + ": " + std::strerror(errno);
+        error = DescribeFileError(path, kCannotOpen, errno);
         return false;
     }
     m_buffer.resize(1 << 20);
@@ -248,11 +258,14 @@ bool LineReader::Fill() {
     }
     if (m_end == m_buffer.size())
         m_buffer.resize(m_buffer.size() * 2);  // a line longer than the piece
+    errno = 0;
     const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
+    const int error = errno;
     m_end += got;
     if (got == 0) {
         m_eof = true;
         m_failed = std::ferror(m_file) != 0;
+        m_error = error != 0 ? error : EIO;
         return false;
     }
     return true;

@@ -78,6 +78,8 @@ class LineReader {
     // The next line without "\n" or "\r\n"; false at the end. Sets Failed() on a read error.
     bool Next(std::string_view& line);
     bool Failed() const { return m_failed; }
+    // The system's error code of the failed read.
+    int Error() const { return m_error; }
 
   private:
     bool Fill();
@@ -87,7 +89,15 @@ class LineReader {
     std::size_t m_begin = 0, m_end = 0;
     bool m_eof = false;
     bool m_failed = false;
+    int m_error = 0;
 };
+
+// What failed with a file, described as the file services describe the NC file's errors:
+// "「path」<what><reason>", the reason that of the system's error code (errno).
+std::string DescribeFileError(const std::string& path, std::string_view what, int error);
+inline constexpr std::string_view kCannotOpen = "を開けません。";
+inline constexpr std::string_view kCannotRead = "を読み込めません。";
+inline constexpr std::string_view kCannotWrite = "を書き込めません。";
 
 // Every move of the NC file at path, added up from start, through onMove(const Move&). False
 // with the reason in error when the file cannot be read. end receives the final position.
@@ -106,7 +116,7 @@ bool DecodeNcFile(const std::string& path, const Vec3& start, OnMove&& onMove, V
     }
     end = decoder.Position();
     if (reader.Failed()) {
-        error = "読み込みエラー: " + path;
+        error = DescribeFileError(path, kCannotRead, reader.Error());
         return false;
     }
     return true;

@@ -665,9 +665,53 @@ void DrawTextColumn(cairo_t* cr, const PlotRequest& request, const Counts& count
     ShowText(cr, x + 40, y, "終点");
 }
 
-std::string CairoError(cairo_status_t status) {
-    return cairo_status_to_string(status);
+// A picture that cairo could not make, described as a file error of the picture.
+std::string PictureError(const std::string& path, cairo_status_t status) {
+    return DescribeFileError(path, kCannotWrite, status == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO);
 }
+
+// The picture's file, which cairo writes through this stream: every failed write, and a failed
+// close, is seen with the system's reason (cairo's own files drop the reason, and a failed close
+// altogether).
+class PictureFile {
+  public:
+    PictureFile() = default;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile() {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+
+    bool Open(const std::string& path) {
+        m_file = std::fopen(path.c_str(), "wb");
+        if (m_file == nullptr)
+            m_error = errno;
+        return m_file != nullptr;
+    }
+
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* self = static_cast<PictureFile*>(closure);
+        if (self->m_file == nullptr)
+            return CAIRO_STATUS_WRITE_ERROR;  // closed already
+        if (self->m_error == 0 && std::fwrite(data, 1, length, self->m_file) != length)
+            self->m_error = errno != 0 ? errno : EIO;
+        return self->m_error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    }
+
+    // False when a write or the close failed; Error() then says why.
+    bool Close() {
+        if (m_file != nullptr && std::fclose(m_file) != 0 && m_error == 0)
+            m_error = errno != 0 ? errno : EIO;
+        m_file = nullptr;
+        return m_error == 0;
+    }
+    int Error() const { return m_error; }
+
+  private:
+    std::FILE* m_file = nullptr;
+    int m_error = 0;
+};
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -756,16 +800,21 @@ struct Sheet {
 
 bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& scaleTo,
                Sheet& sheet) {
+    PictureFile file;
+    if (!file.Open(request.outputPath)) {
+        sheet.error = DescribeFileError(request.outputPath, kCannotWrite, file.Error());
+        return false;
+    }
     Surface surface;
     double deviceScale = 1.0;
     switch (format) {
         case PlotFormat::Svg:
-            surface.reset(
-                cairo_svg_surface_create(request.outputPath.c_str(), kSheetWidth, kSheetHeight));
+            surface.reset(cairo_svg_surface_create_for_stream(&PictureFile::Write, &file,
+                                                              kSheetWidth, kSheetHeight));
             break;
         case PlotFormat::Pdf:
-            surface.reset(
-                cairo_pdf_surface_create(request.outputPath.c_str(), kSheetWidth, kSheetHeight));
+            surface.reset(cairo_pdf_surface_create_for_stream(&PictureFile::Write, &file,
+                                                              kSheetWidth, kSheetHeight));
             break;
         case PlotFormat::Png:
             deviceScale = kPngScale;
@@ -775,7 +824,7 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
             break;
     }
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        sheet.error = CairoError(cairo_surface_status(surface.get()));
+        sheet.error = PictureError(request.outputPath, cairo_surface_status(surface.get()));
         return false;
     }
 
@@ -866,7 +915,7 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
             pen->Finish();
             sheet.pieces += pen->Pieces();
             if (pen->Status() != CAIRO_STATUS_SUCCESS && sheet.error.empty())
-                sheet.error = CairoError(pen->Status());
+                sheet.error = PictureError(request.outputPath, pen->Status());
         }
     }
     for (int axis = kX; axis <= kZ; ++axis) {
@@ -881,19 +930,22 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
     }
     DrawTextColumn(cr, request, sheet.counts);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS && sheet.error.empty())
-        sheet.error = CairoError(cairo_status(cr));
+        sheet.error = PictureError(request.outputPath, cairo_status(cr));
     cairo_destroy(cr);
 
     cairo_status_t written = CAIRO_STATUS_SUCCESS;
     if (format == PlotFormat::Png) {
         cairo_surface_flush(surface.get());
-        written = cairo_surface_write_to_png(surface.get(), request.outputPath.c_str());
+        written = cairo_surface_write_to_png_stream(surface.get(), &PictureFile::Write, &file);
     } else {
         cairo_surface_finish(surface.get());
         written = cairo_surface_status(surface.get());
     }
+    // A failed write is the file's error, with its reason; cairo's status then only echoes it.
+    if (!file.Close() && sheet.error.empty())
+        sheet.error = DescribeFileError(request.outputPath, kCannotWrite, file.Error());
     if (written != CAIRO_STATUS_SUCCESS && sheet.error.empty())
-        sheet.error = CairoError(written);
+        sheet.error = PictureError(request.outputPath, written);
     return sheet.error.empty();
 }
 
@@ -910,13 +962,14 @@ PlotResult DrawToolPath(const PlotRequest& request) {
     if (std::FILE* probe = std::fopen(request.outputPath.c_str(), "wb"); probe != nullptr) {
         std::fclose(probe);
     } else {
-        result.error = request.outputPath + ": " + std::strerror(errno);
+        result.error = DescribeFileError(request.outputPath, kCannotWrite, errno);
         return result;
     }
+    // Nothing half drawn stays behind.
     const auto fail = [&](const std::string& why) {
         std::error_code ignored;
         std::filesystem::remove(request.outputPath, ignored);
-        result.error = request.outputPath + ": " + why;
+        result.error = why;
         return result;
     };
 
@@ -933,10 +986,7 @@ PlotResult DrawToolPath(const PlotRequest& request) {
         if (!DecodeNcFile(
                 request.ncPath, request.start, [&](const Move& move) { scaleTo.AddMove(move); },
                 end, error)) {
-            std::error_code ignored;
-            std::filesystem::remove(request.outputPath, ignored);
-            result.error = error;
-            return result;
+            return fail(error);
         }
     }
     Sheet sheet;
@@ -946,15 +996,8 @@ PlotResult DrawToolPath(const PlotRequest& request) {
         drawn = DrawSheet(request, *format, own, sheet);
         result.redrawn = true;
     }
-    if (!drawn) {
-        if (sheet.error.find(request.ncPath) != std::string::npos) {
-            std::error_code ignored;
-            std::filesystem::remove(request.outputPath, ignored);
-            result.error = sheet.error;
-            return result;
-        }
+    if (!drawn)
         return fail(sheet.error);
-    }
     result.ok = true;
     result.rapids = sheet.counts.rapids;
     result.cuts = sheet.counts.cuts;

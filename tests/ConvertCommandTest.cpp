@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,11 @@ using test::RunProgram;
 using test::TempFolder;
 using test::WriteBytes;
 
-// Just enough JSON to read the driver's answer: objects, arrays, strings, whole numbers and
-// null. Parsing fails on
+// Just enough JSON to read the driver's answer: objects, arrays, strings, whole numbers, true,
+// false and null. Parsing fails on
 // anything else, on bad escapes and on raw control characters, so the test checks the syntax too.
 struct Json {
-    enum class Kind { String, Array, Object, Number, Null } kind = Kind::String;
+    enum class Kind { String, Array, Object, Number, Bool, Null } kind = Kind::String;
     std::string text;
     std::vector<Json> items;
     std::map<std::string, Json> members;
@@ -78,6 +80,15 @@ class JsonReader {
             value.kind = Json::Kind::Null;
             m_pos += 4;
             return true;
+        }
+        for (const char* word : {"true", "false"}) {
+            const std::size_t length = std::string(word).size();
+            if (m_text.compare(m_pos, length, word) == 0) {
+                value.kind = Json::Kind::Bool;
+                value.text = word;
+                m_pos += length;
+                return true;
+            }
         }
         if (m_text[m_pos] == '-' || (m_text[m_pos] >= '0' && m_text[m_pos] <= '9')) {
             value.kind = Json::Kind::Number;
@@ -403,9 +414,7 @@ TEST_F(ConvertCommandTest, JapaneseNamesAreConvertedToTheSameBytes) {
 
         const CommandResult full = Run(Arguments{"--overwrite", folder / relative});
         EXPECT_EQ(full.exitStatus, 0) << full.err;
-        EXPECT_EQ(full.err.rfind("ncf が既に有ります。上書きしましか？\nncf を作成しました。\n", 0),
-                  0u)
-            << full.err;
+        EXPECT_EQ(full.err.rfind("ncf を作成しました。\n", 0), 0u) << full.err;
         EXPECT_EQ(ReadBytes(ncf), expected);
     }
 }
@@ -650,6 +659,184 @@ TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
     }
 }
 
+const std::string kStartHint =
+    "ヒント: この clsf には開始文の FROM/ と USRSEQ/ が有りません。最初の動作文の前に FROM/x,y,z "
+    "と USRSEQ/template,program,value の2行（例: FROM/0.0,0.0,100.0 と USRSEQ/2,123,800）を加えて"
+    "ください。README の「What a clsf must hold」を見てください。";
+const std::string kUsrseqHint =
+    "ヒント: この clsf には USRSEQ/ が有りません。FROM/ の次の行に "
+    "USRSEQ/template,program,value（例: USRSEQ/2,123,800）を加えてください。FROM/ は既に有るので"
+    "加えません。README の「What a clsf must hold」を見てください。";
+const std::string kDNumberHint =
+    "ヒント: CUTCOM/ に D 番号（工具径補正の番号）が有りません。CUTCOM/LEFT,<D> か "
+    "CUTCOM/RIGHT,<D>（例: CUTCOM/LEFT,1）と書いてください。";
+const std::string kMkdirHint =
+    "ヒント: _ncf フォルダーが有りません。作るか、--mkdir を付けてください。";
+const std::string kOverwriteHint =
+    "ヒント: 既に有る ncf を置き換えるには --overwrite を付けてください。";
+
+// A run that stops for a plain cause ends with one line that says what to do: on standard
+// error after the messages, or as "hint" in the JSON. Where the cause is not plain, none.
+TEST_F(ConvertCommandTest, HintAfterAStopWhoseCauseIsPlain) {
+    const std::string cam = "TOOL PATH/T1\nTLDATA/MILL,10.0\n$$ centerline data\n";
+    const std::string compensated = test::Program("RAPID\nGOTO/0.0,0.0,5.0\nFEDRAT/MMPM,100.0\n");
+    struct Case {
+        const char* name;
+        std::string clsf;
+        std::string options;
+        bool ncfFolder;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"plain CAM output", cam + "RAPID\nGOTO/1.0,2.0,3.0\nEND-OF-PATH\n", "", true, kStartHint},
+        {"drilling without RAPID", cam + "CYCLE/DRILL,3.0\nGOTO/1.0,2.0,3.0\n", "", true,
+         kStartHint},
+        {"feed first", cam + "FEDRAT/MMPM,100.0\n", "", true, kStartHint},
+        {"a FROM/ of six numbers", cam + "FROM/1.0,2.0,3.0,0.0,0.0,1.0\nRAPID\nGOTO/1.0,2.0,3.0\n",
+         "", true, kUsrseqHint},
+        {"CUTCOM/ at once after FROM/", "FROM/1.0,2.0,3.0\nCUTCOM/OFF\n", "", true, kUsrseqHint},
+        // The start statements are there, out of order: their messages say enough.
+        {"USRSEQ/ later", "RAPID\nFROM/0.0,0.0,0.0\nUSRSEQ/2,1,1\n", "", true, ""},
+        {"FROM/ later", "RAPID\nFROM/0.0,0.0,0.0\n", "", true, ""},
+        {"USRSEQ/ without FROM/", "USRSEQ/2,1,1\nRAPID\n", "", true, ""},
+        {"no D number", compensated + "CUTCOM/LEFT,XYPLAN\n", "", true, kDNumberHint},
+        {"an empty D number", compensated + "CUTCOM/RIGHT,\n", "", true, kDNumberHint},
+        {"bare CUTCOM/LEFT", compensated + "CUTCOM/LEFT\n", "", true, kDNumberHint},
+        {"bare CUTCOM/RIGHT", compensated + "CUTCOM/RIGHT\n", "", true, kDNumberHint},
+        {"a D number that is no number", compensated + "CUTCOM/LEFT,1x\n", "", true, ""},
+        {"CUTCOM/LEFT and a blank", compensated + "CUTCOM/LEFT \n", "", true, ""},
+        {"CUTCOM/ON", compensated + "CUTCOM/ON\n", "", true, ""},
+        {"no _ncf folder", "", "", false, kMkdirHint},
+        {"no _ncf folder, refused by --strict", "", "--strict", false, ""},
+        {"a folder at the NC path", "", "--overwrite", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(test::PathOf(folder / "_ncf"));
+        if (c.ncfFolder)
+            MakeNcfFolder();
+        if (c.options == "--overwrite") {
+            ASSERT_TRUE(MakeFolder(folder / "_ncf/part.ncf"));
+        }
+        WriteBytes(folder / "part.cls", c.clsf);
+        const CommandResult plain = Run(c.options + " part.cls");
+        ASSERT_NE(plain.exitStatus, 0);
+        const std::size_t lastLine = plain.err.rfind('\n', plain.err.size() - 2);
+        const std::string last = plain.err.substr(lastLine + 1);
+        if (c.hint.empty()) {
+            EXPECT_EQ(plain.err.find("ヒント"), std::string::npos) << plain.err;
+        } else {
+            EXPECT_EQ(last, c.hint + "\n") << plain.err;
+            EXPECT_EQ(
+                plain.err.rfind("ncf は作成しません。\n" + c.hint + "\n"),
+                plain.err.size() - c.hint.size() - std::string("ncf は作成しません。\n\n").size())
+                << plain.err;
+        }
+
+        const Json json = RunJson(c.options + " part.cls", plain.exitStatus);
+        if (c.hint.empty()) {
+            EXPECT_EQ(json.members.count("hint"), 0u);
+        } else {
+            EXPECT_EQ(json["hint"].text, c.hint);
+            const auto messages = std::find(json.keys.begin(), json.keys.end(), "messages");
+            ASSERT_NE(messages, json.keys.end());
+            EXPECT_EQ(*(messages + 1), "hint") << "after the messages";
+        }
+    }
+}
+
+// The question that --overwrite answers is not put to anybody; without it the answer is no,
+// with the option to name.
+TEST_F(ConvertCommandTest, OverwriteAnswersTheQuestionUnasked) {
+    MakeNcfFolder();
+    WriteBytes(folder / "part.cls", Whole());
+    WriteBytes(folder / "_ncf/part.ncf", "old");
+    const CommandResult declined = Run("part.cls");
+    EXPECT_EQ(declined.exitStatus, 3);
+    EXPECT_EQ(declined.err, "ncf が既に有ります。上書きしましか？\nncf は作成しません。\n" +
+                                kOverwriteHint + "\n");
+    EXPECT_EQ(RunJson("part.cls", 3)["hint"].text, kOverwriteHint);
+
+    const CommandResult replaced = Run("--overwrite part.cls");
+    EXPECT_EQ(replaced.exitStatus, 0);
+    EXPECT_EQ(replaced.err, "ncf を作成しました。\n");
+    EXPECT_NE(ReadBytes(folder / "_ncf/part.ncf"), "old");
+    // The report of the run still holds every message box the window would have shown.
+    EXPECT_EQ(
+        RunJson("--overwrite part.cls", 0)["messages"].Strings(),
+        (std::vector<std::string>{"ncf が既に有ります。上書きしましか？", "ncf を作成しました。"}));
+}
+
+// The last line of the text output lists the unused words whatever became of the NC file; the
+// status line shows the outcome instead.
+TEST_F(ConvertCommandTest, UnusedWordsStayTheUnusedWordsOnEveryOutcome) {
+    WriteBytes(folder / "part.cls", "SPINDL/ON\n\x8A\xBF\x8E\x9A,1\n" + Whole("GOHOME\n"));
+    struct Case {
+        const char* name;
+        const char* options;
+        int exitStatus;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"file error", "", 2, "ncf 保存エラー"},
+        {"written", "--mkdir --overwrite", 0, "SPINDL,漢字,GOHOME,"},
+        {"declined", "", 3, "ncf 既存"},
+        {"refused", "--strict --overwrite", 4, "ncf 警告エラー"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string arguments = std::string(c.options) + " part.cls";
+        const CommandResult result = Run(arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        const std::vector<std::string> lines = test::Lines(result.out);
+        ASSERT_EQ(lines.size(), 16u) << result.out;
+        EXPECT_EQ(lines.back(), "未使用コマンド： SPINDL,漢字,GOHOME,");
+        EXPECT_EQ(RunJson(arguments, c.exitStatus)["status"].text, c.status);
+    }
+}
+
+// The real CAM output as it comes: every file is told what to add, and the three with a FROM/
+// of their own are not told to add a second one. With the start statements added, the two
+// compensation files are told of their D number.
+TEST_F(ConvertCommandTest, RealFilesAreToldWhatToAdd) {
+    const auto corpus = test::corpus::CorpusFolder();
+    if (!corpus)
+        GTEST_SKIP() << "no clsf corpus beside the source tree";
+    MakeNcfFolder();
+    const std::set<std::string> ownFrom = {"_10_KONTUR_125_N2_162.cls", "_4_SVERL_63_N2.cls",
+                                           "_7_KONTUR_125_N2_116.cls"};
+    std::string arguments;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*corpus)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".cls") || name.ends_with(".clsf")) {
+            WriteBytes(folder / name, test::corpus::ReadFile(entry.path()));
+            arguments += " " + name;
+            ++files;
+        }
+    }
+    ASSERT_EQ(files, 14u);
+    const CommandResult result = Run("--json" + arguments);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "");
+    const std::vector<Json> lines = JsonLines(result);
+    ASSERT_EQ(lines.size(), files);
+    for (const Json& json : lines) {
+        SCOPED_TRACE(json["clsf"].text);
+        EXPECT_EQ(json["outcome"].text, "error");
+        EXPECT_EQ(json["hint"].text, ownFrom.count(json["clsf"].text) ? kUsrseqHint : kStartHint);
+    }
+
+    for (const char* name : {"cutcom.clsf", "cutcom2.clsf"}) {
+        SCOPED_TRACE(name);
+        WriteBytes(folder / name,
+                   test::corpus::Prepare(test::corpus::ReadFile(*corpus / name)).text);
+        const Json json = RunJson(name, 1);
+        EXPECT_EQ(json["line"].text, "19");
+        EXPECT_EQ(json["hint"].text, kDNumberHint);
+    }
+}
+
 // Notepad's "Unicode" and "UTF-8 with BOM": the same NC file and report as plain UTF-8.
 TEST_F(ConvertCommandTest, WideAndMarkedClsfConvertAsTheirUtf8Text) {
     MakeNcfFolder();
@@ -712,6 +899,43 @@ TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
     WriteBytes(folder / "clean.cls", Whole());
     EXPECT_EQ(RunJson("--strict clean.cls", 0)["warnings"].items.size(), 0u);
 }
+
+#ifdef PELLOWRIN_PLOT
+// The picture's fate is part of the report, in Japanese as the NC file's errors; with --json
+// nothing goes to standard error.
+TEST_F(ConvertCommandTest, PlotReportsThePicturesFate) {
+    MakeNcfFolder();
+    WriteBytes(folder / "part.cls", Whole());
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int exitStatus;
+        const char* written;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"drawn", "--plot part.svg part.cls", 0, "true", "図を作成しました: part.svg"},
+        {"folder missing", "--overwrite --plot none/a.png part.cls", 5, "false",
+         "図を作成できません: 「none/a.png」を書き込めません。"
+         "ファイルまたはフォルダーが見つかりません。"},
+        {"NC file kept", "--plot part.png part.cls", 3, "false",
+         "ncf を作成しなかったので、図は描きません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json json = RunJson(c.arguments, c.exitStatus);
+        EXPECT_EQ(json.keys.back(), "plot");
+        const Json& plot = json["plot"];
+        EXPECT_EQ(plot.keys, (std::vector<std::string>{"path", "written", "message"}));
+        EXPECT_EQ(plot["path"].text, Words(c.arguments)[Words(c.arguments).size() - 2]);
+        EXPECT_EQ(plot["written"].kind, Json::Kind::Bool);
+        EXPECT_EQ(plot["written"].text, c.written);
+        EXPECT_EQ(plot["message"].text, c.message);
+    }
+    EXPECT_FALSE(Exists(folder / "part.png"));
+    EXPECT_TRUE(Exists(folder / "part.svg"));
+}
+#endif
 
 // The real CAM files with the workshop's start statements, all in one call: the moves home and
 // the splines that the NC program does not make are named, and --strict keeps them from the

@@ -7,6 +7,7 @@
 
 #include "app/MyDlg.h"
 #include "cli/ExitStatus.h"
+#include "cli/Hints.h"
 #include "cli/Warnings.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
@@ -132,6 +133,12 @@ TEST(DocumentationTest, NamesTheWordsTheProgramKnows) {
     for (const std::string_view word : cli::MotionWords()) {
         EXPECT_TRUE(HasWord(man, std::string(word))) << "manual page: " << word;
     }
+}
+
+// The command line's hint about the start statements sends the user to this section.
+TEST(DocumentationTest, HintNamesASectionOfTheReadme) {
+    EXPECT_NE(Source("README.md").find("\n## " + std::string(cli::kStartStatementsSection) + "\n"),
+              std::string::npos);
 }
 
 TEST(DocumentationTest, ExitStatusesAreTheProgramsOwn) {

@@ -155,6 +155,7 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
     for (std::size_t i = earlierMessages; i < host.Messages().size(); ++i)
         result.messages.push_back(host.Messages()[i].text);
     result.status = host.GetControlText(res::kStatusLine);
+    result.stopCause = dialog.m_stopCause;
     for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }

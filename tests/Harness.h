@@ -56,6 +56,7 @@ struct Conversion {
     std::vector<std::string> messages;  // the message boxes of this run
     std::string status;
     std::map<int, std::string> fields;  // the 15 result controls by id
+    StopCause stopCause;                // why the run stopped, where it is plain
 
     std::string Field(int id) const { return fields.at(id); }
     // The motion blocks: the lines of ncText after the header, without the footer.

@@ -106,8 +106,9 @@ TEST_F(PlotCommandTest, NoPictureOfAProgramNotWrittenNow) {
 TEST_F(PlotCommandTest, PictureThatCannotBeWrittenLeavesTheNcFile) {
     const ProgramResult result = Run({"--plot", "none/part.png", "part.cls"});
     EXPECT_EQ(result.exitStatus, 5);
-    EXPECT_NE(result.err.find("図を作成できません: none/part.png"), std::string::npos)
-        << result.err;
+    EXPECT_EQ(result.err.substr(result.err.find("図を")),
+              "図を作成できません: 「none/part.png」を書き込めません。"
+              "ファイルまたはフォルダーが見つかりません。\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "_ncf/part.ncf"));
 }
 

@@ -356,26 +356,46 @@ TEST(ToolPathPlotTest, NoPictureWithoutItsFileOrProgram) {
         const char* name;
         std::string ncPath;
         std::string output;
-        const char* named;  // in the error
+        std::string error;  // as the NC file's errors say it
     };
+    const std::string missing = "ファイルまたはフォルダーが見つかりません。";
+    ASSERT_TRUE(std::filesystem::create_directory(converted.folder / "pic.png"));
     const FaultCase cases[] = {
         {"folder of the picture missing", converted.ncPath, converted.folder / "none/part.png",
-         "none/part.png"},
+         "「" + converted.folder / "none/part.png" + "」を書き込めません。" + missing},
         {"folder of the vector picture missing", converted.ncPath,
-         converted.folder / "none/part.svg", "none/part.svg"},
+         converted.folder / "none/part.svg",
+         "「" + converted.folder / "none/part.svg" + "」を書き込めません。" + missing},
         {"no such NC file", converted.folder / "_ncf/other.ncf", converted.folder / "part.pdf",
-         "other.ncf"},
-        {"no picture format", converted.ncPath, converted.folder / "part.jpg", "part.jpg"},
+         "「" + converted.folder / "_ncf/other.ncf" + "」を開けません。" + missing},
+        {"a folder at the picture's path", converted.ncPath, converted.folder / "pic.png",
+         "「" + converted.folder / "pic.png" + "」を書き込めません。フォルダーです。"},
     };
-    for (const FaultCase& c : cases) {
+    std::vector<FaultCase> all(std::begin(cases), std::end(cases));
+    // A disk that fills up while the picture is written, in every format: the last piece of a
+    // PDF goes out only when the file is closed.
+    if (std::filesystem::exists("/dev/full")) {
+        for (const char* name : {"full.png", "full.svg", "full.pdf"}) {
+            std::filesystem::create_symlink("/dev/full", converted.folder / name);
+            all.push_back(
+                {name, converted.ncPath, converted.folder / name,
+                 "「" + converted.folder / name + "」を書き込めません。ディスクがいっぱいです。"});
+        }
+    }
+    for (const FaultCase& c : all) {
         SCOPED_TRACE(c.name);
         PlotRequest request = Request(converted, c.output);
         request.ncPath = c.ncPath;
         const PlotResult result = plot::DrawToolPath(request);
         EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find(c.named), std::string::npos) << result.error;
-        EXPECT_FALSE(std::filesystem::exists(c.output));
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_FALSE(std::filesystem::is_regular_file(c.output));
     }
+    PlotRequest request = Request(converted, converted.folder / "part.jpg");
+    const PlotResult result = plot::DrawToolPath(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("part.jpg"), std::string::npos) << result.error;
+    EXPECT_FALSE(std::filesystem::exists(converted.folder / "part.jpg"));
 }
 
 TEST(ToolPathPlotTest, FormatComesFromTheExtensionOnly) {
