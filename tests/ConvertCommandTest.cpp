@@ -698,6 +698,7 @@ TEST_F(ConvertCommandTest, HintAfterAStopWhoseCauseIsPlain) {
         // The start statements are there, out of order: their messages say enough.
         {"USRSEQ/ later", "RAPID\nFROM/0.0,0.0,0.0\nUSRSEQ/2,1,1\n", "", true, ""},
         {"FROM/ later", "RAPID\nFROM/0.0,0.0,0.0\n", "", true, ""},
+        {"USRSEQ/ after the first motion", "FROM/0.0,0.0,0.0\nRAPID\nUSRSEQ/2,1,1\n", "", true, ""},
         {"USRSEQ/ without FROM/", "USRSEQ/2,1,1\nRAPID\n", "", true, ""},
         {"no D number", compensated + "CUTCOM/LEFT,XYPLAN\n", "", true, kDNumberHint},
         {"an empty D number", compensated + "CUTCOM/RIGHT,\n", "", true, kDNumberHint},
