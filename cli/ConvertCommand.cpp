@@ -389,14 +389,27 @@ void WriteJson(std::ostream& out, const FileReport& report) {
 }
 
 // The unused words as the status line lists them after a written program, whatever became of
-// the NC file (the status line then shows that instead).
-std::string UnusedList(const MyDlg& dlg) {
-    std::string list;
-    for (const std::string_view word : dlg.m_unusedWords) {
-        list += word;
-        list += dlg.m_stmtWords[kStmtComma];
+// the NC file (the status line then shows that instead): each followed by ",", decoded piece by
+// piece between commas as the status line is, and written from the clsf text itself, so that a
+// word of many megabytes is not copied.
+void WriteUnusedWords(std::ostream& out, const MyDlg& dlg, bool terminal) {
+    const std::string& comma = dlg.m_stmtWords[kStmtComma];
+    for (std::string_view word : dlg.m_unusedWords) {
+        while (true) {
+            const std::size_t end = word.find(comma);
+            const std::string_view piece = word.substr(0, end);
+            if (!terminal && IsValidUtf8(piece)) {
+                out << piece;
+            } else {
+                out << ForStream(DecodeForDisplay(piece), terminal, false);
+            }
+            if (end == std::string_view::npos)
+                break;
+            out << comma;
+            word.remove_prefix(end + comma.size());
+        }
+        out << comma;
     }
-    return list;
 }
 
 void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host,
@@ -407,8 +420,9 @@ void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHos
             << ForStream(DecodeForDisplay(host.GetControlText(field.controlId)), terminal, false)
             << '\n';
     }
-    out << shownPrefix << LabelBefore(res::kStatusLine) << ' '
-        << ForStream(DecodeListForDisplay(UnusedList(dlg)), terminal, false) << '\n';
+    out << shownPrefix << LabelBefore(res::kStatusLine) << ' ';
+    WriteUnusedWords(out, dlg, terminal);
+    out << '\n';
 }
 
 // The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow

@@ -159,13 +159,16 @@ TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
     std::remove((folder / "words.cls").c_str());
 
     // Saving: one line of 40 MiB is one unused word, kept as a view into the clsf text, so
-    // the run reaches its end; the list of the status line no longer fits.
+    // the run reaches its end; the list of the status line no longer fits. The unused words are
+    // still listed, straight from the clsf text.
     MakeSparseFile(folder / "line.cls", off_t{40} << 20);
     run = RunConvert(folder, "line.cls", kLimitKiB);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.err, "「" + (folder / "_ncf/line.ncf") +
                            "」を書き込めません。メモリが不足しています。\nncf は作成しません。\n");
-    EXPECT_NE(run.out.find("ncf 保存エラー"), std::string::npos) << run.out;
+    const std::string unused =
+        "\n未使用コマンド： " + std::string(std::size_t{40} << 20, '\0') + ",\n";
+    EXPECT_TRUE(run.out.ends_with(unused)) << run.out.size();
     EXPECT_EQ(Entries(folder / "_ncf"), std::vector<std::string>{});
 #endif
 }
