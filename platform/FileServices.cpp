@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -74,23 +75,30 @@ std::string UniqueSuffix() {
 
 }  // namespace file_text
 
-BufferedPendingFile::BufferedPendingFile(FileServices& files, std::string path,
-                                         std::string folderToMake)
-    : m_files(files), m_path(std::move(path)), m_folderToMake(std::move(folderToMake)) {}
+namespace {
 
-void BufferedPendingFile::Append(std::string_view text) {
-    m_text += text;
-}
+// The text in memory until it is placed, for file services that only write whole files.
+class BufferedPendingFile : public PendingFile {
+  public:
+    BufferedPendingFile(FileServices& files, std::string path)
+        : m_files(files), m_path(std::move(path)) {}
 
-FileStatus BufferedPendingFile::Place(bool replace, bool& appeared) {
-    appeared = !replace && m_files.PathExists(m_path);
-    if (appeared)
-        return FileStatus::Ok();
-    // A folder that cannot be made is left to the write, which names what is wrong.
-    if (!m_folderToMake.empty())
-        m_files.MakeFolder(m_folderToMake);
-    return m_files.WriteTextFileSafely(m_path, m_text);
-}
+    void Append(std::string_view text) override { m_text += text; }
+
+    FileStatus Place(bool replace, bool& appeared) override {
+        appeared = !replace && m_files.PathExists(m_path);
+        if (appeared)
+            return FileStatus::Ok();
+        return m_files.WriteTextFileSafely(m_path, m_text);
+    }
+
+  private:
+    FileServices& m_files;
+    std::string m_path;
+    std::string m_text;
+};
+
+}  // namespace
 
 std::unique_ptr<PendingFile> FileServices::BeginTextFile(const std::string& path) {
     return std::make_unique<BufferedPendingFile>(*this, path);
@@ -100,8 +108,26 @@ std::unique_ptr<PendingFile> FileServices::BeginTextFileInNewFolder(const std::s
     return BeginTextFile(path);
 }
 
-FileStatus FileServices::MakeFolder(const std::string&) {
-    return FileStatus::Ok();
+namespace {
+std::function<void(PlaceStep, const std::string&)> g_placeStepHook;
+std::atomic<bool> g_unnamedFiles{true};
+}  // namespace
+
+void SetPlaceStepHookForTesting(std::function<void(PlaceStep, const std::string&)> hook) {
+    g_placeStepHook = std::move(hook);
+}
+
+void RunPlaceStepHook(PlaceStep step, const std::string& path) {
+    if (g_placeStepHook)
+        g_placeStepHook(step, path);
+}
+
+bool UseUnnamedFilesForTesting(bool use) {
+    return g_unnamedFiles.exchange(use);
+}
+
+bool UnnamedFilesAllowed() {
+    return g_unnamedFiles.load(std::memory_order_relaxed);
 }
 
 FileStatus OutOfMemoryError(const std::string& path) {

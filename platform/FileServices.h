@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,12 +61,9 @@ class FileServices {
 
     // Starts the file for a path whose folder may be missing: that folder, and never one above
     // it, is made when the file is placed, so that a run which places nothing leaves no folder
-    // behind. This default, for file services without folders, is BeginTextFile.
+    // behind. The pieces go to the disk meanwhile as with BeginTextFile, beside the folder
+    // while it is missing. This default, for file services without folders, is BeginTextFile.
     virtual std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path);
-
-    // Makes the folder at the path unless something is there already; its parent must exist.
-    // This default, for file services without folders, does nothing.
-    virtual FileStatus MakeFolder(const std::string& path);
 };
 
 // The reason that a file-error description gives for an error code of the system: errno on
@@ -77,5 +75,25 @@ FileStatus OutOfMemoryError(const std::string& path);
 
 // The real file system of the machine.
 FileServices& RealFileServices();
+
+// For tests: the steps of placing a file of the real file services, in this order. A step
+// may be passed more than once when Place is called again.
+enum class PlaceStep {
+    Checked,  // what is at the path has been looked at
+    Written,  // every piece is in the temporary file
+    Flushed,  // the temporary file is on the disk
+    Placed,   // the file is at the path
+};
+
+// For tests: called with the step and the path at each step, in the thread that places the
+// file, so that a test can hold the run there or change the folder. Set it while no file is
+// being placed; an empty function removes it.
+void SetPlaceStepHookForTesting(std::function<void(PlaceStep, const std::string&)> hook);
+void RunPlaceStepHook(PlaceStep step, const std::string& path);
+
+// For tests: while false, the real file services make no unnamed temporary file, as on a
+// file system that has none. Returns the previous setting.
+bool UseUnnamedFilesForTesting(bool use);
+bool UnnamedFilesAllowed();
 
 }  // namespace pellowrin

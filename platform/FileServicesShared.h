@@ -6,11 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FileServices.h"
-
-namespace pellowrin {
-
-namespace file_text {
+namespace pellowrin::file_text {
 
 // What failed, as the first half of a description: "「path」を<verb>。<reason>。"
 inline constexpr std::string_view kCannotOpen = "を開けません。";
@@ -42,22 +38,4 @@ std::string Describe(const std::string& path, std::string_view what, std::string
 // name a killed save left behind is simply never chosen again.
 std::string UniqueSuffix();
 
-}  // namespace file_text
-
-// The text in memory until it is placed, for file services that only write whole files. A
-// folder to make is made just before the write.
-class BufferedPendingFile : public PendingFile {
-  public:
-    BufferedPendingFile(FileServices& files, std::string path, std::string folderToMake = {});
-
-    void Append(std::string_view text) override;
-    FileStatus Place(bool replace, bool& appeared) override;
-
-  private:
-    FileServices& m_files;
-    std::string m_path;
-    std::string m_folderToMake;
-    std::string m_text;
-};
-
-}  // namespace pellowrin
+}  // namespace pellowrin::file_text

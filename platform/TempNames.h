@@ -9,7 +9,8 @@ namespace pellowrin {
 // A handler is installed with the first name, and only where the signal's action is the
 // default one.
 
-// Registers a name; the handle is -1 when every place is taken (the name is then not removed).
+// Registers a name, however many are registered already; the handle is -1 only when there is
+// no memory for it (the name is then not removed).
 int RegisterTempName(const std::string& path);
 void UnregisterTempName(int handle);
 

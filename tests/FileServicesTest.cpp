@@ -14,6 +14,7 @@
 
 #include "platform/FileServices.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadStart.h"
 #include "tests/TempFolder.h"
 
 namespace pellowrin {
@@ -76,14 +77,20 @@ TEST(FileServicesTest, LargeFileIsReadWholeAndInOrder) {
                 text += bytes[i];
         }
         WriteBytes(path, bytes);
-        TextBuffer buffer;
-        const FileStatus status = RealFileServices().ReadTextFile(path, buffer);
-        ASSERT_TRUE(status.ok) << status.description;
-        const std::string_view read = buffer.View();
-        // Where they differ, not forty megabytes of both.
-        const auto differ = std::mismatch(read.begin(), read.end(), text.begin(), text.end());
-        EXPECT_EQ(differ.first - read.begin(), static_cast<std::ptrdiff_t>(text.size()));
-        EXPECT_EQ(read.size(), text.size());
+        // In slices on threads, and in the calling thread alone when no thread can be made.
+        for (const bool threads : {true, false}) {
+            SCOPED_TRACE(threads ? "threads" : "no thread");
+            TextBuffer buffer;
+            const bool previous = FailThreadStartsForTesting(!threads);
+            const FileStatus status = RealFileServices().ReadTextFile(path, buffer);
+            FailThreadStartsForTesting(previous);
+            ASSERT_TRUE(status.ok) << status.description;
+            const std::string_view read = buffer.View();
+            // Where they differ, not forty megabytes of both.
+            const auto differ = std::mismatch(read.begin(), read.end(), text.begin(), text.end());
+            EXPECT_EQ(differ.first - read.begin(), static_cast<std::ptrdiff_t>(text.size()));
+            EXPECT_EQ(read.size(), text.size());
+        }
     }
 }
 

@@ -226,27 +226,34 @@ TEST_F(PendingFileTest, NamesThatAKilledRunLeftAreNotInTheWay) {
     EXPECT_EQ(Entries(ncfFolder), expected);
 }
 
-// Where a temporary file needs a name, an interrupt or a termination request removes it.
+// Where a temporary file needs a name, an interrupt or a termination request removes it, however
+// many there are; a released name stays.
 TEST(TempNamesTest, TerminationRemovesRegisteredNamesOnly) {
     TempFolder folder;
-    const std::string registered = folder / ".part.ncf.tmp-1";
-    const std::string released = folder / ".part.ncf.tmp-2";
+    constexpr int kNames = 100;
+    const std::string released = folder / ".part.ncf.tmp-released";
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        WriteBytes(registered, "x");
+        std::vector<std::string> registered;
+        for (int i = 0; i < kNames; ++i) {
+            registered.push_back(folder / (".part" + std::to_string(i) + ".ncf.tmp-1"));
+            WriteBytes(registered.back(), "x");
+        }
         WriteBytes(released, "x");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            RegisterTempName(registered);
-            UnregisterTempName(RegisterTempName(released));
+            for (const std::string& name : registered) {
+                UnregisterTempName(RegisterTempName(released));
+                RegisterTempName(name);
+            }
             ::raise(signal);
             ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-        EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{".part.ncf.tmp-2"});
+        EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{".part.ncf.tmp-released"});
         ::unlink(released.c_str());
     }
 }

@@ -26,6 +26,7 @@
 #include "platform/LineEnds.h"
 #include "platform/TempNames.h"
 #include "platform/TextBuffer.h"
+#include "platform/ThreadStart.h"
 
 namespace pellowrin {
 
@@ -141,26 +142,31 @@ void InSlices(std::size_t size, Work work) {
     const std::size_t slice = ((size + threads - 1) / threads + page - 1) / page * page;
     std::latch start(1);
     std::vector<std::thread> helpers;
+    std::size_t started = 0;
     try {
-        // Reserved first: a joinable thread is never left in a vector that failed to grow.
-        helpers.reserve(threads - 1);
-        for (unsigned i = 1; i < threads; ++i) {
-            const std::size_t from = std::min(size, i * slice);
-            helpers.emplace_back([&start, &work, from, to = std::min(size, from + slice)] {
-                start.wait();
-                work(from, to);
-            });
+        helpers.resize(threads - 1);
+        for (; started < helpers.size(); ++started) {
+            const std::size_t from = std::min(size, (started + 1) * slice);
+            if (!TryStartThread(helpers[started],
+                                [&start, &work, from, to = std::min(size, from + slice)] {
+                                    start.wait();
+                                    work(from, to);
+                                })) {
+                break;
+            }
         }
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         // Fewer helpers, or none: the caller's thread takes over the slices they leave.
     }
     start.count_down();
-    const std::size_t covered = helpers.size() + 1;
+    const std::size_t covered = started + 1;
     work(std::size_t{0}, std::min(size, slice));
     if (covered < threads)
         work(std::min(size, covered * slice), size);
-    for (std::thread& helper : helpers)
-        helper.join();
+    for (std::thread& helper : helpers) {
+        if (helper.joinable())
+            helper.join();
+    }
 }
 
 // Reads [from, to) of the file to the same offsets at data; the offset reached, which falls short
@@ -293,13 +299,19 @@ int RenameNoReplace(const char* from, const char* to) {
     }
     if (errno == EEXIST)
         return -1;
-    // A file system without hard links: the narrowest test there is, then the move.
-    struct stat st;
-    if (::lstat(to, &st) == 0) {
-        errno = EEXIST;
+    // A file system without hard links: the name is taken first with an empty file, which
+    // fails when anything is there, and the complete file then takes the place of that one.
+    const int claimed = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (claimed < 0)
+        return -1;
+    ::close(claimed);
+    if (::rename(from, to) != 0) {
+        const int error = errno;
+        ::unlink(to);
+        errno = error;
         return -1;
     }
-    return ::rename(from, to);
+    return 0;
 }
 
 // Removing the last name of a large file frees its blocks there and then, which takes tens of
@@ -318,11 +330,8 @@ class ReplacedFiles {
         const std::lock_guard lock(m_mutex);
         if (m_closer.joinable())
             m_closer.join();
-        try {
-            m_closer = std::thread([fd] { ::close(fd); });
-        } catch (const std::system_error&) {
+        if (!TryStartThread(m_closer, [fd] { ::close(fd); }))
             ::close(fd);
-        }
     }
 
   private:
@@ -335,30 +344,43 @@ ReplacedFiles& Replaced() {
     return files;
 }
 
-// The NC file during a run: an unnamed file in the target's folder where the file system has
-// them (it vanishes with the process, however that ends), else a named one that SIGINT and
-// SIGTERM remove. It gets a name only to be put in place.
+// The NC file during a run: an unnamed file where the file system has them (it vanishes with
+// the process, however that ends), else a named one that SIGINT and SIGTERM remove. It lies in
+// the target's folder, or beside that folder while the folder is still to be made.
+//
+// Without replace the complete file gets the target's name in one step that fails when
+// anything is there (a link of the unnamed file, or a rename that replaces nothing), so a file
+// that appears at any moment is never replaced unasked; the file stays as it was and can be
+// placed again. With replace it is renamed over whatever is there.
 class PosixPendingFile : public PendingFile {
   public:
-    explicit PosixPendingFile(std::string path) : m_path(std::move(path)) {
+    PosixPendingFile(std::string path, bool makeFolder) : m_path(std::move(path)) {
         std::string target;
         if (!ResolveLinks(m_path, target, m_createError))
             return;
-        m_folder = FolderOf(target);
+        std::string folder = FolderOf(target);
+        struct stat st;
+        if (makeFolder && ::stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+            m_folderToMake = folder;
+            folder = FolderOf(folder);
+        }
+        m_tempFolder = folder;
         m_name = BaseName(target);
 #if defined(O_TMPFILE)
-        // 0666: the kernel applies the umask, as for any new file.
-        m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_unnamed = true;
-            return;
-        }
-        if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL) {
-            m_createError = errno;
-            return;
+        if (UnnamedFilesAllowed()) {
+            // 0666: the kernel applies the umask, as for any new file.
+            m_fd = ::open(m_tempFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_unnamed = true;
+                return;
+            }
+            if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL) {
+                m_createError = errno;
+                return;
+            }
         }
 #endif
-        if (!CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC))
+        if (!CreateNamed())
             m_createError = errno;
     }
 
@@ -383,14 +405,11 @@ class PosixPendingFile : public PendingFile {
     void Append(std::string_view text) override {
         if (m_fd < 0)
             return;
-        if (!m_writer.joinable() && !m_writerFailed) {
-            try {
-                m_writer = std::thread(&PosixPendingFile::WriteQueued, this);
-                m_flusher = std::thread(&PosixPendingFile::FlushBehind, this);
-            } catch (const std::system_error&) {
-                // Without the flushing thread the final flush does all of it.
-                m_writerFailed = !m_writer.joinable();
-            }
+        if (!m_triedThreads) {
+            m_triedThreads = true;
+            // Without the flushing thread the final flush does all of it.
+            if (TryStartThread(m_writer, [this] { WriteQueued(); }))
+                TryStartThread(m_flusher, [this] { FlushBehind(); });
         }
         if (!m_writer.joinable()) {
             WritePiece(text);
@@ -416,9 +435,115 @@ class PosixPendingFile : public PendingFile {
         m_queueChanged.notify_all();
     }
 
+    FileStatus Place(bool replace, bool& appeared) override {
+        appeared = false;
+        std::string target;
+        int error = 0;
+        if (!ResolveLinks(m_path, target, error))
+            return ErrnoError(m_path, kCannotOpen, error);
+        struct stat st;
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT)
+            return ErrnoError(m_path, kCannotOpen, errno);
+        if (exists && !replace) {
+            appeared = true;
+            return FileStatus::Ok();
+        }
+        if (exists) {
+            if (S_ISDIR(st.st_mode))
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kIsFolder));
+            if (!S_ISREG(st.st_mode))
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kNotRegular));
+            // A file without any write bit is read-only for everyone, root included, as the
+            // read-only attribute is on Windows.
+            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+                return FileStatus::Error(Describe(m_path, kCannotOpen, kReadOnly));
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+                return ErrnoError(m_path, kCannotOpen, errno);
+        }
+        RunPlaceStepHook(PlaceStep::Checked, m_path);
+        if (m_createError != 0)
+            return ErrnoError(m_path, kCannotOpen, m_createError);
+
+        WaitForWrites();
+        StopFlusher();
+        RunPlaceStepHook(PlaceStep::Written, m_path);
+        // A replaced file keeps its permissions (and owner, where we may set it).
+        if (exists) {
+            if (::fchmod(m_fd, st.st_mode & 07777) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+            if (::geteuid() == 0 && ::fchown(m_fd, st.st_uid, st.st_gid) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+        }
+        if (m_writeError != 0)
+            return ErrnoError(m_path, kCannotWrite, m_writeError);
+        if (!m_synced) {
+            if (::fsync(m_fd) != 0)
+                return ErrnoError(m_path, kCannotWrite, errno);
+            m_synced = true;
+        }
+        RunPlaceStepHook(PlaceStep::Flushed, m_path);
+
+        if (!m_folderToMake.empty() && ::mkdir(m_folderToMake.c_str(), 0777) != 0 &&
+            errno != EEXIST)
+            return ErrnoError(m_path, kCannotOpen, errno);
+        if (!PutInPlace(target, exists, replace, appeared))
+            return ErrnoError(m_path, kCannotWrite, errno);
+        if (appeared)
+            return FileStatus::Ok();
+        RunPlaceStepHook(PlaceStep::Placed, m_path);
+        // The new name reaches the disk with the folder; a failure here no longer endangers
+        // the file, which is complete.
+        const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+        return FileStatus::Ok();
+    }
+
   private:
     static constexpr std::size_t kMostQueued = 2;
     static constexpr off_t kFlushEvery = off_t{8} << 20;
+
+    // False with errno on a failure; appeared, and true, when replace is false and something
+    // is at the target.
+    bool PutInPlace(const std::string& target, bool exists, bool replace, bool& appeared) {
+        if (!replace && m_unnamed) {
+            // The kernel lets an unnamed file be linked once only: it is linked at the target
+            // or not at all.
+            if (LinkUnnamed(target))
+                return true;
+            appeared = errno == EEXIST;
+            return appeared;
+        }
+        if (m_unnamed) {
+            // A name to rename over the target from; from now on the file has it.
+            if (!ClaimFreshName([this](const std::string& temp) { return LinkUnnamed(temp); }))
+                return false;
+            m_unnamed = false;
+        }
+        if (!replace) {
+            if (RenameNoReplace(m_tempPath.c_str(), target.c_str()) == 0) {
+                ForgetName();
+                return true;
+            }
+            appeared = errno == EEXIST;
+            return appeared;
+        }
+        // Only a file that is replaced for sure is held; one that may appear meanwhile is not.
+        const int replaced =
+            exists ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
+        const int renamed = ::rename(m_tempPath.c_str(), target.c_str());
+        const int error = errno;
+        if (replaced >= 0)
+            Replaced().Close(replaced);
+        errno = error;
+        if (renamed != 0)
+            return false;
+        ForgetName();
+        return true;
+    }
 
     void WriteQueued() {
         for (;;) {
@@ -510,99 +635,16 @@ class PosixPendingFile : public PendingFile {
         m_written += static_cast<off_t>(bytes.size());
     }
 
-  public:
-    FileStatus Place(bool replace, bool& appeared) override {
-        WaitForWrites();
-        StopFlusher();
-        appeared = false;
-        std::string target;
-        int error = 0;
-        if (!ResolveLinks(m_path, target, error))
-            return ErrnoError(m_path, kCannotOpen, error);
-        struct stat st;
-        const bool exists = ::stat(target.c_str(), &st) == 0;
-        if (!exists && errno != ENOENT)
-            return ErrnoError(m_path, kCannotOpen, errno);
-        if (exists && !replace) {
-            appeared = true;
-            return FileStatus::Ok();
-        }
-        if (exists) {
-            if (S_ISDIR(st.st_mode))
-                return FileStatus::Error(Describe(m_path, kCannotOpen, kIsFolder));
-            if (!S_ISREG(st.st_mode))
-                return FileStatus::Error(Describe(m_path, kCannotOpen, kNotRegular));
-            // A file without any write bit is read-only for everyone, root included, as the
-            // read-only attribute is on Windows.
-            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-                return FileStatus::Error(Describe(m_path, kCannotOpen, kReadOnly));
-            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-                return ErrnoError(m_path, kCannotOpen, errno);
-        }
-        if (m_createError != 0)
-            return ErrnoError(m_path, kCannotOpen, m_createError);
-
-        // A replaced file keeps its permissions (and owner, where we may set it).
-        if (exists) {
-            if (::fchmod(m_fd, st.st_mode & 07777) != 0)
-                return ErrnoError(m_path, kCannotWrite, errno);
-            if (::geteuid() == 0 && ::fchown(m_fd, st.st_uid, st.st_gid) != 0)
-                return ErrnoError(m_path, kCannotWrite, errno);
-        }
-        if (m_writeError != 0)
-            return ErrnoError(m_path, kCannotWrite, m_writeError);
-        if (!m_synced) {
-            if (::fsync(m_fd) != 0)
-                return ErrnoError(m_path, kCannotWrite, errno);
-            m_synced = true;
-        }
-        if (m_tempPath.empty() && !LinkUnnamed())
-            return ErrnoError(m_path, kCannotWrite, errno);
-
-        // Only a file that is replaced for sure is held; one that may appear meanwhile is not.
-        const int replaced =
-            exists && replace ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
-                              : -1;
-        const int placed = replace ? ::rename(m_tempPath.c_str(), target.c_str())
-                                   : RenameNoReplace(m_tempPath.c_str(), target.c_str());
-        if (replaced >= 0)
-            Replaced().Close(replaced);
-        if (placed != 0) {
-            if (errno == EEXIST && !replace) {
-                // Someone else's file came first: the caller asks before it is replaced. An
-                // unnamed file goes back to having no name meanwhile.
-                appeared = true;
-                if (m_unnamed)
-                    DropName();
-                return FileStatus::Ok();
-            }
-            return ErrnoError(m_path, kCannotWrite, errno);
-        }
-        UnregisterTempName(m_nameHandle);
-        m_nameHandle = -1;
-        m_tempPath.clear();
-        // The rename itself reaches the disk with the folder; a failure here no longer
-        // endangers the file, which is complete.
-        const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd >= 0) {
-            ::fsync(folderFd);
-            ::close(folderFd);
-        }
-        return FileStatus::Ok();
-    }
-
-  private:
-    std::string NewTempPath() const {
-        // Short enough for the folder's name limit even when the target's name is near it.
-        return m_folder + "/." + m_name.substr(0, 200) + ".tmp-" + UniqueSuffix();
-    }
-
-    // Tries fresh temporary names until `claim` takes one; a name that is taken (EEXIST) is
-    // someone else's, any other failure ends the search.
+    // The one way a temporary file is named: "." + name + ".tmp-" and a random part, beside
+    // the target (short enough for the folder's name limit even when the target's name is near
+    // it). claim(name) takes a fresh name or fails; a name that is taken (EEXIST) is someone
+    // else's, perhaps left by a killed run, and the next one is tried; any other failure ends
+    // the search. The name is registered for removal on SIGINT and SIGTERM.
     template <typename Claim>
     bool ClaimFreshName(Claim claim) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temp = NewTempPath();
+            std::string temp =
+                m_tempFolder + "/." + m_name.substr(0, 200) + ".tmp-" + UniqueSuffix();
             if (claim(temp)) {
                 m_tempPath = std::move(temp);
                 m_nameHandle = RegisterTempName(m_tempPath);
@@ -614,37 +656,44 @@ class PosixPendingFile : public PendingFile {
         return false;
     }
 
-    bool CreateNamed(int flags) {
-        return ClaimFreshName([&](const std::string& temp) {
-            m_fd = ::open(temp.c_str(), flags, 0666);
+    bool CreateNamed() {
+        return ClaimFreshName([this](const std::string& temp) {
+            m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             return m_fd >= 0;
         });
     }
 
-    // A name in the folder for the unnamed file, so that it can be renamed into place.
-    bool LinkUnnamed() {
+    // The unnamed file gets the name, which fails with EEXIST when anything is there.
+    bool LinkUnnamed(const std::string& name) const {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        return ClaimFreshName([&](const std::string& temp) {
-            int linked =
-                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
 #if defined(AT_EMPTY_PATH)
-            if (linked != 0 && errno == ENOENT)
-                linked = ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+        // Without /proc; this way needs a privilege.
+        const int error = errno;
+        if (error == ENOENT && ::access(self.c_str(), F_OK) != 0)
+            return ::linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+        errno = error;
 #endif
-            return linked == 0;
-        });
+        return false;
     }
 
-    void DropName() {
-        if (!m_tempPath.empty())
-            ::unlink(m_tempPath.c_str());
+    // The file has its final name: the temporary one is no longer to be removed.
+    void ForgetName() {
         UnregisterTempName(m_nameHandle);
         m_nameHandle = -1;
         m_tempPath.clear();
     }
 
-    std::string m_path;  // as the user gave it, for the texts
-    std::string m_folder;
+    void DropName() {
+        if (!m_tempPath.empty())
+            ::unlink(m_tempPath.c_str());
+        ForgetName();
+    }
+
+    std::string m_path;          // as the user gave it, for the texts
+    std::string m_tempFolder;    // where the temporary file lies
+    std::string m_folderToMake;  // the target's folder, when it is made at the placing
     std::string m_name;
     int m_fd = -1;
     bool m_unnamed = false;
@@ -658,7 +707,7 @@ class PosixPendingFile : public PendingFile {
 
     // The pieces on their way to the writing thread; it alone writes the file while it runs.
     std::thread m_writer;
-    bool m_writerFailed = false;
+    bool m_triedThreads = false;
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
     std::deque<std::string> m_queue;
@@ -716,29 +765,17 @@ class PosixFileServices : public FileServices {
     }
 
     std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        return std::make_unique<PosixPendingFile>(path);
+        return std::make_unique<PosixPendingFile>(path, false);
     }
 
-    // Until the folder is there the text waits in memory.
     std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path) override {
-        const std::string folder = FolderOf(path);
-        struct stat st;
-        if (::stat(folder.c_str(), &st) == 0)
-            return BeginTextFile(path);
-        return std::make_unique<BufferedPendingFile>(*this, path, folder);
-    }
-
-    FileStatus MakeFolder(const std::string& path) override {
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0 || ::mkdir(path.c_str(), 0777) == 0)
-            return FileStatus::Ok();
-        return ErrnoError(path, kCannotWrite, errno);
+        return std::make_unique<PosixPendingFile>(path, true);
     }
 
     // The same way as the NC file of a run, in one piece.
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
         try {
-            PosixPendingFile file(path);
+            PosixPendingFile file(path, false);
             file.Append(text);
             bool appeared = false;
             return file.Place(true, appeared);

@@ -55,19 +55,19 @@ FileStatus LastError(const std::string& path, std::string_view what) {
     return FileStatus::Error(Describe(path, what, ReasonForWin32Error(GetLastError())));
 }
 
-// The folder part of a path, without its separator.
-std::string FolderOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
+// Where the name in a path begins: after its last separator.
+std::size_t NameStart(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? 0 : separator + 1;
 }
 
-// A new file beside the target, under a name no other save uses: "." + name + ".tmp-" and
-// a random part, made with CREATE_NEW so that nothing existing is ever opened; a file left
-// behind by a killed save is skipped over, never in the way.
-HANDLE CreateUniqueTemporary(const std::wstring& target, std::wstring& temp) {
-    const std::size_t separator = target.find_last_of(L"\\/:");
-    const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
-    std::wstring name = target.substr(nameStart);
+// The one way a temporary file is named: "." + the target's name + ".tmp-" and a random part,
+// in the folder that folderPrefix names with its separator, a name no other save uses. It is
+// made with CREATE_NEW so that nothing existing is ever opened; a file left behind by a killed
+// save is skipped over, never in the way.
+HANDLE CreateUniqueTemporary(const std::wstring& folderPrefix, const std::wstring& target,
+                             std::wstring& temp) {
+    std::wstring name = target.substr(NameStart(target));
     // Short enough for the 255 UTF-16 units of a name, not cut inside a surrogate pair.
     std::size_t keep = std::min<std::size_t>(name.size(), 200);
     if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] < 0xDC00)
@@ -75,10 +75,10 @@ HANDLE CreateUniqueTemporary(const std::wstring& target, std::wstring& temp) {
     name.resize(keep);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string suffix = UniqueSuffix();
-        temp = target.substr(0, nameStart) + L"." + name + L".tmp-" +
-               std::wstring(suffix.begin(), suffix.end());
-        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        temp = folderPrefix + L"." + name + L".tmp-" + std::wstring(suffix.begin(), suffix.end());
+        // Shared for deletion only, so that SIGINT and SIGTERM can remove it while it is open.
+        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }
@@ -119,12 +119,23 @@ DWORD WhyNotReplaced(const std::wstring& target, DWORD error) {
     return ERROR_SHARING_VIOLATION;
 }
 
-// The NC file during a run: a uniquely named file beside the target, shared with nobody, which
-// SIGINT and SIGTERM remove; it is moved into place only when complete.
+// The NC file during a run: a uniquely named file beside the target (or beside its folder while
+// that is still to be made), which nobody else may read or write and SIGINT and SIGTERM remove.
+// It is moved into place only when complete; without replace by a move that fails when anything
+// is there.
 class WindowsPendingFile : public PendingFile {
   public:
-    explicit WindowsPendingFile(std::string path) : m_path(std::move(path)) {
-        m_file = CreateUniqueTemporary(Widen(m_path), m_temp);
+    WindowsPendingFile(std::string path, bool makeFolder) : m_path(std::move(path)) {
+        const std::wstring target = Widen(m_path);
+        std::wstring folderPrefix = target.substr(0, NameStart(target));
+        if (makeFolder && folderPrefix.size() > 1) {
+            const std::wstring folder = folderPrefix.substr(0, folderPrefix.size() - 1);
+            if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                m_folderToMake = folder;
+                folderPrefix = folder.substr(0, NameStart(folder));
+            }
+        }
+        m_file = CreateUniqueTemporary(folderPrefix, target, m_temp);
         if (m_file == INVALID_HANDLE_VALUE) {
             m_createError = GetLastError();
             return;
@@ -164,8 +175,10 @@ class WindowsPendingFile : public PendingFile {
             if (attributes & FILE_ATTRIBUTE_READONLY)
                 return FileStatus::Error(Describe(m_path, kCannotOpen, kReadOnly));
         }
+        RunPlaceStepHook(PlaceStep::Checked, m_path);
         if (m_createError != 0)
             return Error(kCannotOpen, m_createError);
+        RunPlaceStepHook(PlaceStep::Written, m_path);
         if (m_writeError != 0)
             return Error(kCannotWrite, m_writeError);
         if (m_file != INVALID_HANDLE_VALUE) {
@@ -178,6 +191,10 @@ class WindowsPendingFile : public PendingFile {
                 return Error(kCannotWrite, error);
             }
         }
+        RunPlaceStepHook(PlaceStep::Flushed, m_path);
+        if (!m_folderToMake.empty() && !CreateDirectoryW(m_folderToMake.c_str(), nullptr) &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            return Error(kCannotOpen, GetLastError());
         // Set on the new file before it takes the old one's place, so the replaced file is
         // never seen without them.
         if (exists && KeptAttributes(attributes) != 0 &&
@@ -196,6 +213,7 @@ class WindowsPendingFile : public PendingFile {
         m_placed = true;
         UnregisterTempName(m_nameHandle);
         m_nameHandle = -1;
+        RunPlaceStepHook(PlaceStep::Placed, m_path);
         return FileStatus::Ok();
     }
 
@@ -205,6 +223,7 @@ class WindowsPendingFile : public PendingFile {
     }
 
     std::string m_path;
+    std::wstring m_folderToMake;  // the target's folder, when it is made at the placing
     std::wstring m_temp;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     DWORD m_createError = 0;
@@ -263,29 +282,17 @@ class WindowsFileServices : public FileServices {
     }
 
     std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        return std::make_unique<WindowsPendingFile>(path);
+        return std::make_unique<WindowsPendingFile>(path, false);
     }
 
-    // Until the folder is there the text waits in memory.
     std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path) override {
-        const std::string folder = FolderOf(path);
-        if (GetFileAttributesW(Widen(folder).c_str()) != INVALID_FILE_ATTRIBUTES)
-            return BeginTextFile(path);
-        return std::make_unique<BufferedPendingFile>(*this, path, folder);
-    }
-
-    FileStatus MakeFolder(const std::string& path) override {
-        const std::wstring wide = Widen(path);
-        if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES ||
-            CreateDirectoryW(wide.c_str(), nullptr))
-            return FileStatus::Ok();
-        return LastError(path, kCannotWrite);
+        return std::make_unique<WindowsPendingFile>(path, true);
     }
 
     // The same way as the NC file of a run, in one piece.
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
         try {
-            WindowsPendingFile file(path);
+            WindowsPendingFile file(path, false);
             file.Append(text);
             bool appeared = false;
             return file.Place(true, appeared);
