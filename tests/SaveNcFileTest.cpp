@@ -278,6 +278,46 @@ TEST_F(SaveNcFileTest, ExistingFileAnsweredNoKeepsBytesAndDate) {
     ExpectNcfFolderHolds({"part.ncf"});
 }
 
+// Another program writes the NC file after the existence test, while the window's file is
+// being placed: the window asks, keeps that file on No and replaces it on Yes.
+TEST_F(SaveNcFileTest, FileThatAppearsWhileTheFileIsPlacedIsAskedAbout) {
+    MakeNcfFolder();
+    for (const PlaceStep step : {PlaceStep::Checked, PlaceStep::Written, PlaceStep::Flushed}) {
+        for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+            SCOPED_TRACE(static_cast<int>(step));
+            SCOPED_TRACE(answer == BoxAnswer::Yes ? "yes" : "no");
+            std::filesystem::remove(PathOf(ncf));
+            const std::size_t before = host.Messages().size();
+            bool appeared = false;
+            SetPlaceStepHookForTesting([&](PlaceStep at, const std::string& path) {
+                if (at == step && !appeared) {
+                    appeared = true;
+                    WriteBytes(path, kOldBytes);
+                }
+            });
+            const RunOutcome outcome = Run({answer});
+            SetPlaceStepHookForTesting({});
+            EXPECT_TRUE(appeared);
+            const std::vector<std::string> texts = MessageTexts();
+            const std::vector<std::string> run(texts.begin() + static_cast<std::ptrdiff_t>(before),
+                                               texts.end());
+            if (answer == BoxAnswer::No) {
+                EXPECT_EQ(outcome, RunOutcome::Declined);
+                EXPECT_EQ(run, (std::vector<std::string>{"ncf が既に有ります。上書きしましか？",
+                                                         "ncf は作成しません。"}));
+                EXPECT_EQ(ReadBytes(ncf), kOldBytes);
+                EXPECT_EQ(Status(), "ncf 既存");
+            } else {
+                EXPECT_EQ(outcome, RunOutcome::Written);
+                EXPECT_EQ(run, (std::vector<std::string>{"ncf が既に有ります。上書きしましか？",
+                                                         "ncf を作成しました。"}));
+                EXPECT_EQ(ReadBytes(ncf), kEmptyProgram);
+            }
+            ExpectNcfFolderHolds({"part.ncf"});
+        }
+    }
+}
+
 // Temporary files of earlier saves that were killed or lost power, under the names that any
 // version used, are no obstacle and are left alone.
 TEST_F(SaveNcFileTest, LeftOverTemporaryFilesDoNotBlockTheSave) {
