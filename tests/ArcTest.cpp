@@ -218,16 +218,17 @@ TEST(ArcTest, LargeRadiusBecomesChords) {
 TEST(ArcTest, FullTurnAtPiAsChords) {
     for (const char* axis : {"1.0", "-1.0"}) {
         SCOPED_TRACE(axis);
-        const Conversion run = Convert(ArcProgram(-20000, 0, 0,
-                                                  std::string("CIRCLE/0.0,0.0,0.0,0.0,0.0,") +
-                                                      axis + ",20000.0\nGOTO/-20001.0,0.0,0.0\n"));
+        const Conversion run =
+            Convert(ArcProgram(-20000, 0, 0,
+                               std::string("CIRCLE/0.0,0.0,0.0,0.0,0.0,") + axis +
+                                   ",20000.0\nGOTO/-20000.005,0.0,0.0\n"));
         ASSERT_EQ(run.outcome, RunOutcome::Written);
         const ChordSum sum = SumOfBlocks(ArcBlocks(run));
         EXPECT_EQ(sum.blocks, 3142);  // ceil(2 pi / 2 acos(1 - 0.01 / 20000))
         EXPECT_TRUE(sum.allFeedMoves);
         EXPECT_NEAR(sum.x, 0.0, 1e-9);
         EXPECT_NEAR(sum.y, 0.0, 1e-9);
-        EXPECT_EQ(run.Field(res::kMaxRDifference), "1.000");
+        EXPECT_EQ(run.Field(res::kMaxRDifference), "0.005");
         const double cut = std::atof(run.Field(res::kCuttingDistance).c_str());
         EXPECT_NEAR(cut, 5.0 + 2 * std::numbers::pi * 20000, 0.1);
     }
@@ -294,9 +295,12 @@ TEST(ArcTest, FirstMotionBlockOfArcsCarriesG91) {
 }
 
 // An arc of chords whose only chord rounds to no move writes no block; the feed changed before
-// it is then still unwritten, and the next cutting block must carry it.
+// it is then still unwritten, and the next cutting block must carry it. Only an end point far off
+// its circle makes a chord that short, so the tolerance is widened beyond that distance.
 TEST(ArcTest, FeedNotWrittenByChordsGoesWithTheNextBlock) {
-    const Conversion run = Convert(Program(
+    Session session;
+    session.dialog.m_chordTol = 20001.0;
+    const Conversion run = session.Convert(Program(
         "RAPID\nGOTO/20000.0,0.0,1.0\nFEDRAT/MMPM,300\nGOTO/20000.0,0.0,0.0\nFEDRAT/MMPM,500\n"
         "CIRCLE/0.0,0.0,0.0,0.0,0.0,-1.0,20000.0\nGOTO/40000.0,0.001,0.0\nGOTO/40001.0,10.0,0.0\n",
         "FROM/20000.0,0.0,0.0"));
