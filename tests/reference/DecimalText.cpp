@@ -24,7 +24,7 @@ std::string FormatFixed(double value, int decimals) {
 
 bool FitsNcWord(double rounded, int decimals) {
     // The integer digits of the text, a lone zero counting as none, leave room for the decimals.
-    if (decimals < 0 || decimals > kMostWordDigits)
+    if (decimals < 0 || decimals > kMostWordDigits || !std::isfinite(rounded))
         return false;
     std::string whole = FormatFixed(rounded, decimals);
     whole = whole.substr(whole.front() == '-' ? 1 : 0);
