@@ -21,8 +21,9 @@ constexpr std::array<std::string_view, 16> kMotionWords = {
 
 constexpr std::string_view kEndOfPath = "END-OF-PATH";
 
-// A radius difference is shown as the window shows the largest one.
-constexpr int kFigureDecimals = 3;
+// A radius difference with one decimal more than the NC words: the tolerance it passed, 0.01,
+// stands out from it.
+constexpr int kFigureDecimals = 4;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
