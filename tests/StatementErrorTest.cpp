@@ -231,16 +231,29 @@ const ErrorCase kErrorCases[] = {
      "CUTCOM/ 後に CUTCOM/OFF が有りません。", " CUTCOM/OFF 無しエラー"},
 };
 
+// In the run's own thread, and with threads reading ahead and writing behind in the smallest
+// pieces: the same line named.
 TEST(StatementErrorTest, EachErrorStopsTheRunWithItsTexts) {
+    ConvertOptions alone;
+    alone.scanThreads = 0;
+    alone.blocksBehind = 0;
+    ConvertOptions threads;
+    threads.chunkBytes = 1;
+    threads.scanPieceBytes = 1;
+    threads.scanThreads = 2;
+    threads.blocksBehind = 1;
+    threads.blockBatch = 1;
     for (const ErrorCase& c : kErrorCases) {
-        SCOPED_TRACE(c.name);
-        const Conversion run = Convert(c.clsf);
-        EXPECT_EQ(run.outcome, RunOutcome::Error);
-        ASSERT_FALSE(run.messages.empty());
-        EXPECT_EQ(run.messages.back(), c.message + "\nncf は作成しません。");
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.ncFile, "");
-        EXPECT_EQ(run.Field(1017), "");
+        for (const ConvertOptions& options : {alone, threads}) {
+            SCOPED_TRACE(testing::Message() << c.name << (options.blocksBehind ? ", threads" : ""));
+            const Conversion run = Convert(c.clsf, options);
+            EXPECT_EQ(run.outcome, RunOutcome::Error);
+            ASSERT_FALSE(run.messages.empty());
+            EXPECT_EQ(run.messages.back(), c.message + "\nncf は作成しません。");
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(run.ncFile, "");
+            EXPECT_EQ(run.Field(1017), "");
+        }
     }
 }
 
