@@ -57,6 +57,9 @@ inline constexpr const char* kNoCompOffStatus = " %s%s 無しエラー";
 inline constexpr const char* kOutOfMemory =
     "%d 行目の変換中にメモリが不足しました。\nncf は作成しません。";
 inline constexpr const char* kOutOfMemoryStatus = " %d行 メモリ不足";
+inline constexpr const char* kNcTooLarge =
+    "%d 行目の変換で ncf が制御装置の読める大きさを超えました。\nncf は作成しません。";
+inline constexpr const char* kNcTooLargeStatus = " %d行 ncf サイズエラー";
 
 // Shared shapes of the statement errors.
 inline constexpr const char* kPositionStatus = " %d行 %s 位置エラー";
@@ -130,6 +133,10 @@ inline constexpr const char* kFullCircle =
     "%d 行目の %s は始点と終点が同じの全円です。\nncf は作成しません。";
 inline constexpr const char* kRadiusTooLarge =
     "%d 行目の %s の円弧は半径が大き過ぎて直線に分割できません。\nncf は作成しません。";
+inline constexpr const char* kRadiusNotPositive =
+    "%d 行目の %s の半径がゼロ以下です。\nncf は作成しません。";
+inline constexpr const char* kArcOffCircle =
+    "%d 行目の %s の円弧は点が円に合わないので直線に分割できません。\nncf は作成しません。";
 
 // Labels of the lines that "最大行表示" names.
 inline constexpr const char* kMaxLine = "%s %d 行目";

@@ -10,6 +10,7 @@
 #include "app/ArcStatus.h"
 #include "app/LineNumber.h"
 #include "app/StopCause.h"
+#include "app/RunNotice.h"
 #include "app/Vec3.h"
 #include "ncout/BlockText.h"
 #include "platform/Dialog.h"
@@ -99,6 +100,9 @@ class MyDlg : public Dialog {
     std::size_t m_scanPieceBytes = std::size_t{256} << 10;
     int m_scanThreads = -1;
     int ScanThreads() const;
+    // What the run met that did not stop it, in the order met; the command line warns of it.
+    RunNotices m_notices;
+    void AddNotice(NoticeKind kind, LineNumber line, double figure);
     Step ReportRunError(const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 
@@ -115,18 +119,25 @@ class MyDlg : public Dialog {
     Step HandleCutcom(RunContext& ctx);
     Step HandleRapid(RunContext& ctx);
     Step HandleGoto(RunContext& ctx);
+    // The number error of a GOTO/: a field missing or invalid, or a move that no word can hold.
+    Step ReportGotoNumberError(const RunContext& ctx);
     // A GOTO/ that moves: extents, then the block of its kind.
     Step EmitGotoMove(RunContext& ctx, Vec3& delta);
 
     // ---- convert/Circle.cpp: the circle of the next arc ---------------------------------------
     ArcStatus m_arcStatus = ArcStatus::Normal;
     Step HandleCircle(RunContext& ctx);
-    void CheckRDiff(double a, double b, LineNumber line);
+    // The point's difference from the radius; one beyond m_chordTol is noticed.
+    double CheckRDiff(double a, double b, LineNumber line);
     void EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed);
 
     // ---- convert/ArcOutput.cpp: the arc branch of GOTO/ ---------------------------------------
     Step EmitArc(RunContext& ctx, Vec3& delta);
     void EmitCenterMoveLine(const Vec3& delta, int feed);
+    // Chord blocks of the run, and the line at which they became more than a program should
+    // hold (0 while they are not).
+    std::int64_t m_chordBlocks = 0;
+    LineNumber m_chordsNoticeLine = 0;
     // Radii above m_maxRadius: straight chords within m_chordTol of the circle.
     Step EmitChords(RunContext& ctx, double endAngle, double endOffPlane);
     void EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle);
@@ -139,6 +150,9 @@ class MyDlg : public Dialog {
     int m_lastPlane = -1;
     int m_lastFeed = 0;
     double RoundDiff(double a, double b) const;
+    // Whether rounded increments or centre offsets make words that a control can read.
+    bool WordFits(double rounded) const;
+    bool WordsFit(const Vec3& rounded) const;
     std::string FormatWord(const std::string& letter, bool dropZero, double value) const;
     // The same word appended to out.
     void FormatWord(std::string& out, const std::string& letter, bool dropZero, double value) const;
@@ -194,6 +208,18 @@ class MyDlg : public Dialog {
     std::size_t m_ncChunkBytes = std::size_t{1} << 20;
     // Hands m_ncText to m_ncFile once it has grown to a chunk.
     void FlushNcText();
+    // The NC text of a run, footer included, may grow to m_mostNcBytes (LF line ends): 2 GiB,
+    // more than any control takes in, so that a wrong radius or a hostile clsf cannot fill the
+    // disk. m_ncHandedBytes counts what the run itself has handed to m_ncFile.
+    static constexpr std::uint64_t kMostNcBytes = std::uint64_t{1} << 31;
+    std::uint64_t m_mostNcBytes = kMostNcBytes;
+    std::uint64_t m_ncHandedBytes = 0;
+    std::uint64_t NcTextRoom() const;
+    // Cheap enough for every line: true once the text has grown beyond its room (or, behind the
+    // run, once the block writer has stopped).
+    bool NcTextTooLarge() const;
+    // The run error of the text grown too large at line, or what the block writer stopped for.
+    Step StopForNcSize(LineNumber line);
     RunOutcome SaveNcFile();
 
   protected:

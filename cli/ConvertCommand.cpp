@@ -517,7 +517,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
         const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
         // The clsf text as the run read it: the warnings are judged on those bytes, never on
         // a second reading.
-        warnings = FindWarnings(dlg.m_clsfText.View(), dlg.m_unusedWords, moves);
+        warnings = FindWarnings(dlg.m_clsfText.View(), dlg.m_unusedWords, moves, dlg.m_notices);
         if (!options.strict || warnings.empty())
             return std::nullopt;
         std::string refusal;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
+#include "ncout/DecimalText.h"
 #include "platform/TextEncoding.h"
 
 namespace pellowrin::cli {
@@ -18,6 +20,10 @@ constexpr std::array<std::string_view, 16> kMotionWords = {
     "GOHOME", "GO",     "FROM",  "RAPID",  "CIRCLE", "MOVARC", "NURBS", "CYCLE"};
 
 constexpr std::string_view kEndOfPath = "END-OF-PATH";
+
+// A radius difference with one decimal more than the NC words: the tolerance it passed, 0.01,
+// stands out from it.
+constexpr int kFigureDecimals = 4;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -67,7 +73,7 @@ std::string_view MotionWordOf(std::string_view unusedWord) {
 
 std::vector<Warning> FindWarnings(std::string_view clsfText,
                                   const std::vector<std::string_view>& unusedWords,
-                                  bool programMoves) {
+                                  bool programMoves, const RunNotices& notices) {
     std::vector<Warning> warnings;
 
     std::string motion;
@@ -91,6 +97,25 @@ std::vector<Warning> FindWarnings(std::string_view clsfText,
 
     if (!programMoves)
         warnings.push_back({kWarnNoMotion, "NC プログラムに工具の移動が一つも有りません。"});
+
+    for (const RunNotice& notice : notices) {
+        if (notice.kind != NoticeKind::RadiusMismatch)
+            continue;
+        warnings.push_back({kWarnRadiusMismatch, std::to_string(notice.line) +
+                                                     " 行目の円弧の点は中心からの距離が半径と " +
+                                                     FormatFixed(notice.figure, kFigureDecimals) +
+                                                     " 違います。円弧が円に合っていません。"});
+    }
+    for (const RunNotice& notice : notices) {
+        if (notice.kind != NoticeKind::Chords)
+            continue;
+        warnings.push_back(
+            {kWarnChords, "円弧を分割した直線が " +
+                              std::to_string(static_cast<std::int64_t>(notice.figure)) +
+                              " ブロック有ります（" + std::to_string(notice.line) + " 行目で " +
+                              std::to_string(kChordBlocksToNotice) +
+                              " を超えました）。半径が正しいか確かめてください。"});
+    }
     return warnings;
 }
 

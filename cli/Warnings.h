@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/RunNotice.h"
+
 namespace pellowrin::cli {
 
 // A doubt about a written NC program that the conversion itself does not stop on.
@@ -16,6 +18,8 @@ struct Warning {
 inline constexpr const char* kWarnUnconvertedMotion = "unconverted_motion";
 inline constexpr const char* kWarnNoEndOfPath = "no_end_of_path";
 inline constexpr const char* kWarnNoMotion = "no_motion";
+inline constexpr const char* kWarnRadiusMismatch = "radius_mismatch";
+inline constexpr const char* kWarnChords = "chords";
 
 // The APT words that move the tool (or, as CYCLE, change what the following moves do). Among
 // the unused words they mean motion that the NC program does not make.
@@ -25,10 +29,11 @@ std::span<const std::string_view> MotionWords();
 // that an indented or lower-case GOTO/ counts as the motion it is. "" when it is none.
 std::string_view MotionWordOf(std::string_view unusedWord);
 
-// The warnings about one run, from the clsf text as the run read it, the run's unused words
-// and whether the program moves the tool at all. In the order of the codes above.
+// The warnings about one run, from the clsf text as the run read it, the run's unused words,
+// whether the program moves the tool at all and what the run noticed. In the order of the
+// codes above, the noticed ones in the order the run met them.
 std::vector<Warning> FindWarnings(std::string_view clsfText,
                                   const std::vector<std::string_view>& unusedWords,
-                                  bool programMoves);
+                                  bool programMoves, const RunNotices& notices);
 
 }  // namespace pellowrin::cli

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
@@ -66,15 +67,29 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta) {
         delta[plane.normal] = 0.0;
     }
 
+    if (!WordFits(endOffPlane))
+        return ReportGotoNumberError(ctx);
+
     const double endAngle = std::atan2(end[plane.second], end[plane.first]);
-    CheckRDiff(end[plane.centreWordAxes[0]], end[plane.centreWordAxes[1]], line);
+    const double endRDiff =
+        CheckRDiff(end[plane.centreWordAxes[0]], end[plane.centreWordAxes[1]], line);
     // A start on the negative first axis has the angle -pi, an end on the same ray +pi: they are
     // one ray, and one ray means a full turn.
     if (ctx.arcStartAngle == -kPi && endAngle == kPi)
         ctx.arcStartAngle = kPi;
 
-    if (m_radius > m_maxRadius)
+    if (m_radius > m_maxRadius) {
+        // Chords follow the stated circle: from a point off it they would cut away from the
+        // part, by as much as the radius is wrong.
+        const bool startOff = ctx.circleStartRDiff > m_chordTol;
+        if (startOff || endRDiff > m_chordTol) {
+            const LineNumber offLine = startOff ? ctx.circleLineNo : line;
+            const char* circle = Stmt(kStmtCircle);
+            return ReportRunError(msg::Format(msg::kArcOffCircle, offLine, circle),
+                                  msg::Format(msg::kRadiusStatus, offLine, circle));
+        }
         return EmitChords(ctx, endAngle, endOffPlane);
+    }
     EmitArcBlock(ctx, delta, endAngle);
     if (IsOffPlane(m_arcStatus))
         EmitOffPlaneMove(endOffPlane, line, ctx.feedRate, true);
@@ -120,9 +135,18 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
         Vec3 chord;
         for (int axis = kX; axis <= kZ; ++axis)
             chord[axis] = RoundDiff(point[axis], m_pos[axis]);
-        if (!chord.IsZero())
-            EmitFeedMove(true, chord, ctx.feedRate);
+        if (chord.IsZero())
+            continue;
+        if (!WordsFit(chord))
+            return ReportGotoNumberError(ctx);
+        EmitFeedMove(true, chord, ctx.feedRate);
+        ++m_chordBlocks;
+        // One arc can make hundreds of megabytes: the run stops at the bound, not at its end.
+        if (NcTextTooLarge())
+            return StopForNcSize(ctx.lineNo);
     }
+    if (m_chordBlocks > kChordBlocksToNotice && m_chordsNoticeLine == 0)
+        m_chordsNoticeLine = ctx.lineNo;
     if (IsOffPlane(m_arcStatus))
         EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
     ++m_lineConvCount;

@@ -55,13 +55,19 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     m_cursor = static_cast<int>(m_stmtWords[kStmtCircle].size());
     double* const fields[7] = {&m_center[kX], &m_center[kY], &m_center[kZ], &m_axis[kX],
                                &m_axis[kY],   &m_axis[kZ],   &m_radius};
+    const auto numberError = [&] {
+        return ReportRunError(msg::Format(msg::kFieldsNumber, line, circle, Stmt(kStmtComma), 6, 7),
+                              msg::Format(msg::kNumberStatus, line, circle));
+    };
     for (double* field : fields) {
-        if (ReadNumber(ctx.lineText, true)) {
-            return ReportRunError(
-                msg::Format(msg::kFieldsNumber, line, circle, Stmt(kStmtComma), 6, 7),
-                msg::Format(msg::kNumberStatus, line, circle));
-        }
+        if (ReadNumber(ctx.lineText, true))
+            return numberError();
         *field = m_value;
+    }
+    // No circle has a radius of nothing or less; its arc could only be a guess.
+    if (m_radius <= 0.0) {
+        return ReportRunError(msg::Format(msg::kRadiusNotPositive, line, circle),
+                              msg::Format(msg::kRadiusStatus, line, circle));
     }
 
     Vec3 offset;  // centre minus position: the I, J, K of the arc block
@@ -91,6 +97,7 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
         }
         // The start lies on the centre: the next GOTO/ becomes one straight move.
         m_arcStatus = ArcStatus::CenterMove;
+        ctx.circleStartRDiff = 0.0;
         if (m_showMaxLines)
             ShowMaxLine(msg::kLabelCenterMove, line);
         ctx.seqState = kSeqCircle;
@@ -98,6 +105,12 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
         return Step::Continue;
     }
 
+    // The centre words, and the move into the plane when there is one, must be words that a
+    // control reads.
+    if (!WordFits(offset[plane->first]) || !WordFits(offset[plane->second]) ||
+        !WordFits(offset[plane->normal])) {
+        return numberError();
+    }
     if (offset[plane->normal] != 0.0) {
         if (xyPlane && ctx.compDNumber > -1) {
             return ReportRunError(msg::Format(msg::kStartOffPlane, line, Stmt(kStmtCutcom), circle),
@@ -113,19 +126,23 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     ctx.ijkWords = FormatWord(NcWord(kNcI + a), false, offset[a]) +
                    FormatWord(NcWord(kNcI + b), false, offset[b]);
     ctx.arcStartAngle = std::atan2(-offset[plane->second], -offset[plane->first]);
-    CheckRDiff(offset[a], offset[b], line);
+    ctx.circleStartRDiff = CheckRDiff(offset[a], offset[b], line);
     ctx.seqState = kSeqCircle;
     ctx.noStatement = false;
     return Step::Continue;
 }
 
-void MyDlg::CheckRDiff(double a, double b, LineNumber line) {
+double MyDlg::CheckRDiff(double a, double b, LineNumber line) {
     const double difference = std::fabs(std::sqrt(a * a + b * b) - m_radius);
     if (difference > m_maxRDiff) {
         m_maxRDiff = difference;
         if (m_showMaxLines)
             ShowMaxLine(msg::kLabelMaxRDiff, line);
     }
+    // More than a chord may deviate: the point does not lie on the circle it is said to.
+    if (difference > m_chordTol)
+        AddNotice(NoticeKind::RadiusMismatch, line, difference);
+    return difference;
 }
 
 void MyDlg::EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed) {

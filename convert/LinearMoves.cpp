@@ -64,11 +64,8 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
     } else {
         m_cursor = static_cast<int>(m_stmtWords[kStmtGoto].size());
         for (int axis = kX; axis <= kZ; ++axis) {
-            if (ReadNumber(ctx.lineText, true)) {
-                return ReportRunError(
-                    msg::Format(msg::kFieldsNumber, line, gotoWord, Stmt(kStmtComma), 2, 3),
-                    msg::Format(msg::kNumberStatus, line, gotoWord));
-            }
+            if (ReadNumber(ctx.lineText, true))
+                return ReportGotoNumberError(ctx);
             m_target[axis] = m_value;
         }
     }
@@ -76,6 +73,8 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
     Vec3 delta;
     for (int axis = kX; axis <= kZ; ++axis)
         delta[axis] = RoundDiff(m_target[axis], m_pos[axis]);
+    if (!WordsFit(delta))
+        return ReportGotoNumberError(ctx);
 
     // A move that rounds to nothing writes nothing and counts nowhere; after a CIRCLE/ it would
     // be a full circle, which an incremental arc block cannot express.
@@ -94,6 +93,13 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
     m_arcStatus = ArcStatus::Normal;
     ctx.noStatement = false;
     return Step::Continue;
+}
+
+Step MyDlg::ReportGotoNumberError(const RunContext& ctx) {
+    const char* gotoWord = Stmt(kStmtGoto);
+    return ReportRunError(
+        msg::Format(msg::kFieldsNumber, ctx.lineNo, gotoWord, Stmt(kStmtComma), 2, 3),
+        msg::Format(msg::kNumberStatus, ctx.lineNo, gotoWord));
 }
 
 Step MyDlg::EmitGotoMove(RunContext& ctx, Vec3& delta) {

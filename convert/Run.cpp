@@ -27,6 +27,10 @@ constexpr int kMostScanThreads = 3;
 constexpr unsigned kFewestCoresForBlocksBehind = 4;
 constexpr std::size_t kFewestBytesForBlocksBehind = std::size_t{1} << 20;
 
+// Notices of one kind beyond these are not kept: a clsf of a million faulty arcs is told by its
+// first ones, and its notices must not take the memory of its conversion.
+constexpr std::size_t kMostNoticesOfAKind = 100;
+
 }  // namespace
 
 RunOutcome MyDlg::OnOK() {
@@ -41,6 +45,10 @@ RunOutcome MyDlg::RunClsf() {
     m_unusedWords.clear();
     m_unusedIndex.clear();
     m_stopCause = {};
+    m_notices.clear();
+    m_chordBlocks = 0;
+    m_chordsNoticeLine = 0;
+    m_ncHandedBytes = 0;
     // The last run's text goes before the next one is read, not after.
     m_clsfText.Clear();
     ResetStatistics();
@@ -79,12 +87,15 @@ RunOutcome MyDlg::RunClsf() {
         m_ncFile = Files().BeginTextFile(m_ncWords[kNcOutputPath]);
         if (BlocksBehind(ctx.clsfText.size())) {
             blockWriter.emplace(m_blockWords, m_digits, m_ncFile.get(), m_ncChunkBytes,
-                                m_blockBatch, ctx.lineNo);
+                                m_blockBatch, ctx.lineNo, NcTextRoom());
             if (blockWriter->Started())
                 m_blockWriter = &*blockWriter;
         }
         if (ConvertLines(ctx) == Step::Stop)
             return RunOutcome::Error;
+        if (m_chordsNoticeLine > 0) {
+            AddNotice(NoticeKind::Chords, m_chordsNoticeLine, static_cast<double>(m_chordBlocks));
+        }
         ShowStatistics();
     } catch (const std::bad_alloc&) {
         return ReportOutOfMemory(ctx.lineNo);
@@ -120,10 +131,18 @@ Step MyDlg::FinishBlocksBehind() {
     if (writer == nullptr)
         return Step::Continue;
     LineNumber line = 0;
-    if (writer->Finish(line)) {
-        // What the run would still hold: the save step hands it over with the footer.
-        writer->TakeRest(m_ncText);
-        return Step::Continue;
+    switch (writer->Finish(line)) {
+        case BlockWriter::Outcome::Written:
+            // What the run would still hold: the save step hands it over with the footer.
+            writer->TakeRest(m_ncText);
+            return Step::Continue;
+        case BlockWriter::Outcome::TooLarge:
+            // That line made the NC text too large before any later one could stop the run.
+            ReportRunError(msg::Format(msg::kNcTooLarge, line),
+                           msg::Format(msg::kNcTooLargeStatus, line));
+            return Step::Stop;
+        case BlockWriter::Outcome::OutOfMemory:
+            break;
     }
     // That line ran out of memory before any later one could stop the run.
     ReportOutOfMemory(line);
@@ -197,6 +216,8 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
     }
     ctx.noStatement = true;
     FlushNcText();
+    if (NcTextTooLarge())
+        return StopForNcSize(ctx.lineNo);
     return Step::Continue;
 }
 
@@ -274,6 +295,14 @@ Step MyDlg::ReportRunError(const std::string& longText, const std::string& statu
     MessageBox(longText, BoxStyle::Ok);
     m_statusText.SetWindowText(statusText);
     return Step::Stop;
+}
+
+void MyDlg::AddNotice(NoticeKind kind, LineNumber line, double figure) {
+    const auto ofKind =
+        std::count_if(m_notices.begin(), m_notices.end(),
+                      [kind](const RunNotice& notice) { return notice.kind == kind; });
+    if (static_cast<std::size_t>(ofKind) < kMostNoticesOfAKind)
+        m_notices.push_back({kind, line, figure});
 }
 
 void MyDlg::AddUnusedWord(std::string_view line, std::size_t count) {

@@ -43,6 +43,8 @@ struct RunContext {
     // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
     // when other lines stand between the two.
     LineNumber circleLineNo = 0;
+    // How far that CIRCLE/'s start point lies from its circle.
+    double circleStartRDiff = 0.0;
 };
 
 }  // namespace pellowrin

@@ -6,6 +6,13 @@
 
 namespace pellowrin {
 
+namespace {
+
+constexpr int kFirstProgramNumber = 1;
+constexpr int kLastProgramNumber = 9999;
+
+}  // namespace
+
 Step MyDlg::HandleFrom(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     if (ctx.seqState > 0) {
@@ -37,15 +44,17 @@ Step MyDlg::HandleUsrseq(RunContext& ctx) {
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
     }
     m_cursor = static_cast<int>(m_stmtWords[kStmtUsrseq].size());
+    const auto numberError = [&] {
+        return ReportRunError(
+            msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),
+            msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
+    };
     int usrseqNumbers[3] = {0, 0, 0};
     for (int& number : usrseqNumbers) {
         const auto truncated =
             ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
-        if (!truncated) {
-            return ReportRunError(
-                msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),
-                msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
-        }
+        if (!truncated)
+            return numberError();
         number = *truncated;
     }
     const int templateNumber = usrseqNumbers[0];
@@ -53,6 +62,13 @@ Step MyDlg::HandleUsrseq(RunContext& ctx) {
         return ReportRunError(msg::Format(msg::kUsrseqTemplate, line, Stmt(kStmtUsrseq)),
                               msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
     }
+    // What the control reads: a program number of four digits (O0 is none), a spindle speed
+    // without a sign, and in template 4 the one digit of an M word.
+    const int program = usrseqNumbers[1];
+    const int value = usrseqNumbers[2];
+    const bool valueFits = templateNumber == 4 ? value >= 0 && value <= 9 : value >= 0;
+    if (program < kFirstProgramNumber || program > kLastProgramNumber || !valueFits)
+        return numberError();
     m_ncText += msg::Format(msg::kHeaderTemplates[templateNumber - 1], usrseqNumbers[1],
                             usrseqNumbers[1], usrseqNumbers[2]);
     ctx.seqState = kSeqUsrseq;

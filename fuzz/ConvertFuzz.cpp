@@ -1,7 +1,9 @@
 // One press of the create button on the fuzzer's bytes as the clsf, through MyDlg and the
 // scripted back end. The first byte sets the user's side of the run (check box, answer, what
 // is at the NC path); the rest is the clsf. Beyond crashes it checks what a user may rely on:
-// one outcome, nothing written after an error, a written NC text of NC characters only.
+// one outcome, nothing written after an error, a written NC text of NC characters only, with
+// words that a control reads and within the NC text's bound.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +107,61 @@ bool IsNcCharacter(char c) {
     }
 }
 
+// A bound small enough that the fuzzer meets it, and spends no time on gigabytes of chords.
+constexpr std::uint64_t kMostNcBytes = std::uint64_t{4} << 20;
+
+// The words of an NC line that a control reads: coordinates of at most eight digits, three
+// behind the point; O and N of 1 to 9999; S and M without a sign, M of two digits. "" when they
+// are, else what is wrong.
+std::string WordFault(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char letter = line[i];
+        if (letter < 'A' || letter > 'Z')
+            continue;
+        std::size_t end = i + 1;
+        while (end < line.size() &&
+               (line[end] == '-' || line[end] == '.' || (line[end] >= '0' && line[end] <= '9'))) {
+            ++end;
+        }
+        const std::string_view value = line.substr(i + 1, end - i - 1);
+        const std::size_t point = value.find('.');
+        const std::string_view whole =
+            value.substr(value.starts_with('-') ? 1 : 0, point == std::string_view::npos
+                                                             ? std::string_view::npos
+                                                             : point - (value.starts_with('-')));
+        switch (letter) {
+            case 'X':
+            case 'Y':
+            case 'Z':
+            case 'I':
+            case 'J':
+            case 'K':
+                if (whole.size() > 5)
+                    return "a coordinate of more than eight digits";
+                break;
+            case 'O':
+            case 'N':
+                if (value.empty() || value.size() > 4 ||
+                    value.find_first_not_of("0123456789") != std::string_view::npos ||
+                    value == "0" || value.starts_with('0')) {
+                    return "a program number outside 1 to 9999";
+                }
+                break;
+            case 'S':
+            case 'M':
+                if (value.find('-') != std::string_view::npos)
+                    return "a sign after S or M";
+                if (letter == 'M' && value.size() != 2)
+                    return "an M word not of two digits";
+                break;
+            default:
+                break;
+        }
+        i = end - 1;
+    }
+    return {};
+}
+
 bool EndsWithNotCreated(const std::string& text) {
     return std::string_view(text).ends_with(msg::kNotCreated);
 }
@@ -123,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedHost host;
     MyDlg dlg(host, files);
     dlg.OnInitDialog();
+    dlg.m_mostNcBytes = kMostNcBytes;
     host.SetChooserResult(kClsf);
     dlg.OnBrowse();
     host.SetCheck(res::kCheckShowMaxLines, (flags & kShowMaxLines) != 0);
@@ -183,6 +241,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Require(IsNcCharacter(c), "a character outside the NC format", std::string(1, c));
             }
             Require(!HasInfOrNan(nc), "inf or nan in the NC text");
+            const auto crs = static_cast<std::uint64_t>(std::count(nc.begin(), nc.end(), '\r'));
+            Require(nc.size() - crs <= kMostNcBytes, "an NC text beyond its bound");
+            for (std::size_t start = 0; start < nc.size();) {
+                const std::size_t end = nc.find("\r\n", start);
+                const std::string_view line(nc.data() + start, end - start);
+                const std::string fault = WordFault(line);
+                Require(fault.empty(), fault.c_str(), std::string(line));
+                start = end + 2;
+            }
             break;
         }
         case RunOutcome::NotStarted:

@@ -56,13 +56,15 @@ void BlockWriter::Batch::Clear() {
 }
 
 BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
-                         std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine)
+                         std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine,
+                         std::uint64_t mostBytes)
     : m_ncWords(ncWords),
       m_digits(digits),
       m_file(file),
       m_chunkBytes(std::max<std::size_t>(chunkBytes, 1)),
       m_batchBlocks(std::max<std::size_t>(batchBlocks, 1)),
-      m_runLine(runLine) {
+      m_runLine(runLine),
+      m_mostBytes(mostBytes) {
     try {
         m_filling.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
         m_ready.reserve(kMostReady);
@@ -150,13 +152,13 @@ void BlockWriter::HandOver(bool last) {
     m_filling = std::move(next);
 }
 
-bool BlockWriter::Finish(LineNumber& line) {
+BlockWriter::Outcome BlockWriter::Finish(LineNumber& line) {
     HandOver(true);
     std::unique_lock lock(m_mutex);
     // A failed thread drops what is ready; it may still be busy with the batch it failed on.
     m_changed.wait(lock, [this] { return !m_writing && (m_failed || m_ready.empty()); });
     line = m_failedLine;
-    return !m_failed;
+    return m_failed ? m_failure : Outcome::Written;
 }
 
 void BlockWriter::Work() {
@@ -174,21 +176,24 @@ void BlockWriter::Work() {
             write = !m_failed;
             m_writing = write;
         }
-        bool failed = false;
+        Outcome failure = Outcome::Written;
         if (write) {
             try {
-                Write(batch);
+                if (!Write(batch))
+                    failure = Outcome::TooLarge;
             } catch (const std::bad_alloc&) {
-                failed = true;
+                failure = Outcome::OutOfMemory;
             }
         }
         {
             const std::lock_guard lock(m_mutex);
             m_writing = false;
-            if (failed) {
+            if (failure != Outcome::Written) {
                 m_failed = true;
+                m_failure = failure;
                 m_failedLine = m_writingLine;
                 m_ready.clear();
+                m_stopped.store(true, std::memory_order_relaxed);
             }
             batch.Clear();
             if (m_spare.size() < kMostReady)
@@ -198,7 +203,7 @@ void BlockWriter::Work() {
     }
 }
 
-void BlockWriter::Write(const Batch& batch) {
+bool BlockWriter::Write(const Batch& batch) {
     std::size_t mark = 0;
     std::size_t textStart = 0;
     for (std::size_t i = 0;; ++i) {
@@ -207,15 +212,19 @@ void BlockWriter::Write(const Batch& batch) {
             const std::size_t end = batch.marks[mark].end;
             m_out.append(batch.text, textStart, end - textStart);
             textStart = end;
+            if (TooLarge())
+                return false;
             if (batch.marks[mark].mayEndPiece)
                 SendIfFull();
         }
         if (i == batch.count)
-            break;
+            return true;
         const Entry& entry = batch.entries[i];
         m_writingLine = entry.line;
         BlockText out(m_out);
         WriteBlock(out, entry.words, {}, m_ncWords, m_digits);
+        if (TooLarge())
+            return false;
         SendIfFull();
     }
 }
@@ -233,6 +242,7 @@ void BlockWriter::SendIfFull() {
     // why, and nothing is written.
     if (m_file != nullptr)
         m_file->Append(m_out);
+    m_handedBytes += m_out.size();
     m_out.clear();
 }
 

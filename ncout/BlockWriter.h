@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,13 +36,16 @@ void WriteBlock(BlockText& out, const BlockWords& block, std::string_view ijkWor
 //
 // Memory for what is handed over is taken in the run's thread, so running out of it there is
 // the run's own error. Where this thread runs out (growing its text, or in the file's Append),
-// it holds the line that the run was at when that block was handed over; Finish tells.
+// or where the text grows beyond its most bytes, it holds the line that the run was at when
+// that block was handed over; Finish tells. Nothing more is written after that.
 class BlockWriter {
   public:
     // ncWords and digits as the run formats them; file takes the text (none: it is dropped).
-    // runLine is the run's line counter, read when a block is handed over.
+    // runLine is the run's line counter, read when a block is handed over. The text may grow to
+    // mostBytes, counted from the first byte handed over.
     BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
-                std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine);
+                std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine,
+                std::uint64_t mostBytes);
     ~BlockWriter();  // drops whatever is not written yet
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -60,10 +64,13 @@ class BlockWriter {
         if (!text.empty())
             PushText(text, true);
     }
+    enum class Outcome { Written, OutOfMemory, TooLarge };
     // Waits until everything handed over is written, and every full piece is with the file.
-    // False when this thread ran out of memory; line is then the run's line at the block or
-    // text it could not write.
-    bool Finish(LineNumber& line);
+    // Unless Written, line is the run's line at the block or text that could not be written.
+    Outcome Finish(LineNumber& line);
+    // In the run's thread, at no cost to speak of: whether this thread has stopped writing, so
+    // that the run can stop too (Finish then tells why).
+    bool Stopped() const { return m_stopped.load(std::memory_order_relaxed); }
     // After Finish: the text written behind the run since the last piece, then text, all in
     // text, as the run's own unhanded text would be.
     void TakeRest(std::string& text);
@@ -92,7 +99,9 @@ class BlockWriter {
 
     void HandOver(bool last);
     void Work();
-    void Write(const Batch& batch);
+    // False when the text grew beyond its most bytes.
+    bool Write(const Batch& batch);
+    bool TooLarge() const { return m_handedBytes + m_out.size() > m_mostBytes; }
     void PushText(std::string& text, bool mayEndPiece);
     void SendIfFull();
 
@@ -102,6 +111,7 @@ class BlockWriter {
     const std::size_t m_chunkBytes;
     const std::size_t m_batchBlocks;
     const LineNumber& m_runLine;
+    const std::uint64_t m_mostBytes;
 
     // The run's thread and this one each write their own part on every block: apart, so that
     // neither has to take the other's cache line.
@@ -114,10 +124,13 @@ class BlockWriter {
     bool m_writing = false;
     bool m_stop = false;
     bool m_failed = false;
+    Outcome m_failure = Outcome::Written;
     LineNumber m_failedLine = 0;
+    std::atomic<bool> m_stopped{false};
 
     // This thread's own.
     alignas(64) std::string m_out;
+    std::uint64_t m_handedBytes = 0;  // given to the file before m_out
     LineNumber m_writingLine = 0;
     std::thread m_thread;
 };

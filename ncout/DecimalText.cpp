@@ -131,6 +131,16 @@ std::size_t WriteTrimmedThousandths(char* out, bool negative, std::uint64_t unit
 
 }  // namespace
 
+bool FitsNcWord(double rounded, int decimals) {
+    // The largest value of kMostWordDigits digits with that many decimals: 99999.999 for three.
+    static constexpr std::array<double, kMostWordDigits + 1> kLargest = {
+        99999999.0, 9999999.9, 999999.99, 99999.999, 9999.9999,
+        999.99999,  99.999999, 9.9999999, 0.99999999};
+    if (decimals < 0 || decimals > kMostWordDigits)
+        return false;
+    return std::fabs(rounded) <= kLargest[static_cast<std::size_t>(decimals)];
+}
+
 void AppendFixed(std::string& out, double value, int decimals) {
     assert(decimals >= 0 && decimals <= kMaxDecimals);
     std::array<char, kMaxFixedText> buffer;

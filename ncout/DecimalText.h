@@ -20,6 +20,13 @@ std::string FormatFixed(double value, int decimals);
 // positive zero for every value that rounds to zero.
 double RoundToDecimals(double value, int decimals);
 
+// Whether a rounded value (as RoundToDecimals gives it) makes a word that a control can read:
+// its "%.Nf" text holds at most kMostWordDigits digits (a lone 0 in front of the point not
+// counted). With three decimals that is ±99999.999, the most an eight-digit address word of a
+// control takes.
+inline constexpr int kMostWordDigits = 8;
+bool FitsNcWord(double rounded, int decimals);
+
 // The most decimals a fixed text is written with, and the longest such text of a finite double:
 // sign, 309 integer digits, point, decimals.
 inline constexpr int kMaxDecimals = 100;

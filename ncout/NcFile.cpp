@@ -20,7 +20,28 @@ void MyDlg::FlushNcText() {
     // why, and nothing is written.
     if (m_ncFile)
         m_ncFile->Append(m_ncText);
+    m_ncHandedBytes += m_ncText.size();
     m_ncText.clear();
+}
+
+std::uint64_t MyDlg::NcTextRoom() const {
+    const std::size_t footer = m_ncWords[kNcFooter].size();
+    return m_mostNcBytes > footer ? m_mostNcBytes - footer : 0;
+}
+
+bool MyDlg::NcTextTooLarge() const {
+    if (m_blockWriter != nullptr)
+        return m_blockWriter->Stopped();
+    return m_ncHandedBytes + m_ncText.size() > NcTextRoom();
+}
+
+Step MyDlg::StopForNcSize(LineNumber line) {
+    // Behind the run the writer tells which line made the text too large, or why else it
+    // stopped.
+    if (m_blockWriter != nullptr)
+        return FinishBlocksBehind();
+    return ReportRunError(msg::Format(msg::kNcTooLarge, line),
+                          msg::Format(msg::kNcTooLargeStatus, line));
 }
 
 RunOutcome MyDlg::SaveNcFile() {

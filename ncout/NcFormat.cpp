@@ -19,6 +19,14 @@ double MyDlg::RoundDiff(double a, double b) const {
     return RoundToDecimals(a - b, m_digits);
 }
 
+bool MyDlg::WordFits(double rounded) const {
+    return FitsNcWord(rounded, m_digits);
+}
+
+bool MyDlg::WordsFit(const Vec3& rounded) const {
+    return WordFits(rounded[kX]) && WordFits(rounded[kY]) && WordFits(rounded[kZ]);
+}
+
 std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double value) const {
     std::string word;
     FormatWord(word, letter, dropZero, value);

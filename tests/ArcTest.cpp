@@ -218,18 +218,149 @@ TEST(ArcTest, LargeRadiusBecomesChords) {
 TEST(ArcTest, FullTurnAtPiAsChords) {
     for (const char* axis : {"1.0", "-1.0"}) {
         SCOPED_TRACE(axis);
-        const Conversion run = Convert(ArcProgram(-20000, 0, 0,
-                                                  std::string("CIRCLE/0.0,0.0,0.0,0.0,0.0,") +
-                                                      axis + ",20000.0\nGOTO/-20001.0,0.0,0.0\n"));
+        const Conversion run =
+            Convert(ArcProgram(-20000, 0, 0,
+                               std::string("CIRCLE/0.0,0.0,0.0,0.0,0.0,") + axis +
+                                   ",20000.0\nGOTO/-20000.005,0.0,0.0\n"));
         ASSERT_EQ(run.outcome, RunOutcome::Written);
         const ChordSum sum = SumOfBlocks(ArcBlocks(run));
         EXPECT_EQ(sum.blocks, 3142);  // ceil(2 pi / 2 acos(1 - 0.01 / 20000))
         EXPECT_TRUE(sum.allFeedMoves);
         EXPECT_NEAR(sum.x, 0.0, 1e-9);
         EXPECT_NEAR(sum.y, 0.0, 1e-9);
-        EXPECT_EQ(run.Field(res::kMaxRDifference), "1.000");
+        EXPECT_EQ(run.Field(res::kMaxRDifference), "0.005");
         const double cut = std::atof(run.Field(res::kCuttingDistance).c_str());
         EXPECT_NEAR(cut, 5.0 + 2 * std::numbers::pi * 20000, 0.1);
+    }
+}
+
+// A point whose distance from the centre differs from the radius by more than a chord may
+// deviate is noticed with its line and the difference, where the run meets it; the real files'
+// largest difference is 0.001.
+TEST(ArcTest, PointsOffTheirCircleAreNoticed) {
+    const std::string clsf =
+        ArcProgram(10, 0, 0,
+                   "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.001\n"  // line 7: start 0.001 off
+                   "GOTO/0.0,-10.009,0.0\n"                   // line 8: end 0.008 off
+                   "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.5\n"    // line 9: start 0.491 off
+                   "GOTO/-10.5,0.0,0.0\n"                     // line 10: on the circle
+                   "CIRCLE/0.0,0.0,0.0,0.0,0.0,-1.0,10.5\n"   // line 11: on the circle
+                   "TLDATA/MILL\n"
+                   "GOTO/0.0,-10.511,0.0\n"                   // line 13: end 0.011 off
+                   "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,9999.0\n"  // line 14: an arc block
+                   "GOTO/0.0,10.511,0.0\n");                  // line 15
+    const Conversion run = Convert(clsf);
+    ASSERT_EQ(run.outcome, RunOutcome::Written) << run.messages[0];
+    ASSERT_EQ(run.notices.size(), 4u);
+    const std::pair<LineNumber, double> expected[] = {
+        {9, 0.491}, {13, 0.011}, {14, 9999.0 - 10.511}, {15, 9999.0 - 10.511}};
+    for (std::size_t i = 0; i < run.notices.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(run.notices[i].kind, NoticeKind::RadiusMismatch);
+        EXPECT_EQ(run.notices[i].line, expected[i].first);
+        EXPECT_NEAR(run.notices[i].figure, expected[i].second, 1e-6);
+    }
+    // The same arcs, as chords, stop at the first point off its circle.
+    const Conversion chords = Convert(ArcProgram(
+        10, 0, 0, "CIRCLE/-20000.0,0.0,0.0,0.0,0.0,1.0,20010.011\nGOTO/10.0,-10.0,0.0\n"));
+    EXPECT_EQ(chords.outcome, RunOutcome::Error);
+    EXPECT_EQ(chords.status, " 7行 CIRCLE/ 半径エラー");
+
+    // A clsf of faulty arcs is told by its first hundred.
+    std::string many;
+    for (int i = 0; i < 150; ++i)
+        many +=
+            "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,11.0\nGOTO/-10.0,0.0,0.0\n"
+            "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,11.0\nGOTO/10.0,0.0,0.0\n";
+    const Conversion faulty = Convert(ArcProgram(10, 0, 0, many));
+    ASSERT_EQ(faulty.outcome, RunOutcome::Written);
+    ASSERT_EQ(faulty.notices.size(), 100u);
+    EXPECT_EQ(faulty.notices.back().line, 8 + 2 * 49);  // the end of the fiftieth arc
+}
+
+// More than 100,000 chord blocks in one program are noticed, with their count and the line of
+// the arc that passed 100,000, once the whole program is made.
+TEST(ArcTest, ManyChordsAreNoticedWithTheirCount) {
+    const Conversion one = Convert(FullTurnChords(1));
+    ASSERT_EQ(one.outcome, RunOutcome::Written);
+    const auto chordsOf = [](const Conversion& run) {
+        std::int64_t count = 0;
+        for (const std::string& block : run.Blocks())
+            count += block.starts_with("G01") ? 1 : 0;
+        return count;
+    };
+    const std::int64_t perTurn = chordsOf(one);
+    EXPECT_EQ(perTurn, static_cast<std::int64_t>(
+                           std::ceil(2 * std::numbers::pi / (2 * std::acos(1 - 0.01 / 49999.0)))));
+    EXPECT_TRUE(one.notices.empty());
+
+    const int turns = static_cast<int>(kChordBlocksToNotice / perTurn) + 1;
+    EXPECT_TRUE(Convert(FullTurnChords(turns - 1)).notices.empty());
+    const Conversion many = Convert(FullTurnChords(turns + 2));
+    ASSERT_EQ(many.outcome, RunOutcome::Written);
+    ASSERT_EQ(many.notices.size(), 1u);
+    EXPECT_EQ(many.notices[0].kind, NoticeKind::Chords);
+    EXPECT_EQ(many.notices[0].line, 5 + 3 * turns);
+    EXPECT_EQ(many.notices[0].figure, static_cast<double>(chordsOf(many)));
+    EXPECT_EQ(many.notices[0].figure, static_cast<double>(perTurn * (turns + 2)));
+}
+
+// The NC text stops at its bound: the line whose text passes it is named, in every thread
+// setting, and nothing is written. A program that fills it exactly is written.
+TEST(ArcTest, NcTextStopsAtItsBound) {
+    const std::string clsf = FullTurnChords(3);
+    const Conversion whole = Convert(clsf);
+    ASSERT_EQ(whole.outcome, RunOutcome::Written);
+    const std::size_t size = whole.ncText.size();
+    // The text up to the end of the first turn (line 8), without the footer.
+    const std::size_t afterFirst = Convert(FullTurnChords(1)).ncText.size() - 15;
+    const std::size_t footer = 15;
+
+    ConvertOptions threads;
+    threads.chunkBytes = 509;
+    threads.scanPieceBytes = 1;
+    threads.scanThreads = 2;
+    threads.blocksBehind = 1;
+    threads.blockBatch = 1;
+    ConvertOptions alone;
+    alone.chunkBytes = 509;
+    alone.scanThreads = 0;
+    alone.blocksBehind = 0;
+    const struct {
+        std::uint64_t bound;
+        const char* status;
+    } cases[] = {
+        {size, ""},
+        {size - 1, " 14行 ncf サイズエラー"},  // the footer does not fit behind the last turn
+        {afterFirst + footer + 1000, " 11行 ncf サイズエラー"},  // within the second turn
+        {afterFirst + footer, " 11行 ncf サイズエラー"},         // its first chord
+        {afterFirst + footer - 1, " 8行 ncf サイズエラー"},      // the first turn's last chord
+        {30, " 2行 ncf サイズエラー"},                           // the header behind "%"
+    };
+    for (const auto& c : cases) {
+        for (ConvertOptions options : {alone, threads}) {
+            SCOPED_TRACE(testing::Message() << c.bound << (options.blocksBehind ? " behind" : ""));
+            options.mostNcBytes = c.bound;
+            MemoryFiles files;
+            const Conversion run = Convert(clsf, files, options);
+            if (*c.status == '\0') {
+                EXPECT_EQ(run.outcome, RunOutcome::Written);
+                EXPECT_EQ(run.ncFile.size(), size + Lines(whole.ncText).size());  // CR LF
+                continue;
+            }
+            EXPECT_EQ(run.outcome, RunOutcome::Error);
+            EXPECT_EQ(run.status, c.status);
+            const std::string line =
+                std::string(c.status).substr(1, std::string(c.status).find("行") - 1);
+            EXPECT_EQ(run.messages, std::vector<std::string>{
+                                        line + " 行目の変換で ncf が制御装置の読める大きさを超え"
+                                               "ました。\nncf は作成しません。"});
+            EXPECT_EQ(run.ncFile, "");
+            EXPECT_EQ(files.openTemporaries, 0);
+            // The run stops within the arc: its text does not go on to the file meanwhile.
+            EXPECT_LE(files.streamed.size(), c.bound + 509);
+            EXPECT_EQ(run.Field(res::kCuttingDistance), "");
+        }
     }
 }
 
@@ -294,9 +425,12 @@ TEST(ArcTest, FirstMotionBlockOfArcsCarriesG91) {
 }
 
 // An arc of chords whose only chord rounds to no move writes no block; the feed changed before
-// it is then still unwritten, and the next cutting block must carry it.
+// it is then still unwritten, and the next cutting block must carry it. Only an end point far off
+// its circle makes a chord that short, so the tolerance is widened beyond that distance.
 TEST(ArcTest, FeedNotWrittenByChordsGoesWithTheNextBlock) {
-    const Conversion run = Convert(Program(
+    Session session;
+    session.dialog.m_chordTol = 20001.0;
+    const Conversion run = session.Convert(Program(
         "RAPID\nGOTO/20000.0,0.0,1.0\nFEDRAT/MMPM,300\nGOTO/20000.0,0.0,0.0\nFEDRAT/MMPM,500\n"
         "CIRCLE/0.0,0.0,0.0,0.0,0.0,-1.0,20000.0\nGOTO/40000.0,0.001,0.0\nGOTO/40001.0,10.0,0.0\n",
         "FROM/20000.0,0.0,0.0"));

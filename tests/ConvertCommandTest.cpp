@@ -606,6 +606,11 @@ TEST_F(ConvertCommandTest, MkdirFolderServesEveryFileOfABatch) {
     }
 }
 
+// The tool at (10, 0, 5) on line 6; a circle of radius 10.5 around the origin on line 7 and the
+// arc's end 10 from its centre on line 8.
+const std::string kArcOffItsCircle =
+    "GOTO/10.0,0.0,5.0\nCIRCLE/0.0,0.0,5.0,0.0,0.0,1.0,10.5\nGOTO/0.0,-10.0,5.0\n";
+
 TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
     MakeNcfFolder();
     std::string utf16 = "\xFF\xFE";
@@ -619,6 +624,10 @@ TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
         std::vector<std::string> codes;
         std::string motionWords;  // as the unconverted_motion text names them
     };
+    // 21 full turns of radius 49999, some 5000 chords each.
+    std::string chords = "GOTO/49999.0,0.0,5.0\n";
+    for (int turn = 0; turn < 21; ++turn)
+        chords += "CIRCLE/0.0,0.0,5.0,0.0,0.0,1.0,49999.0\nGOTO/49999.005,0.0,5.0\n";
     const std::vector<Case> cases = {
         {"whole program", Whole(), {}, ""},
         {"words that do not move",
@@ -644,6 +653,11 @@ TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
         {"no move", test::Program("") + "END-OF-PATH\n", {"no_motion"}, ""},
         {"empty", "", {"no_end_of_path", "no_motion"}, ""},
         {"UTF-16", utf16, {}, ""},
+        {"arc off its circle at both ends",
+         Whole(kArcOffItsCircle),
+         {"radius_mismatch", "radius_mismatch"},
+         ""},
+        {"more than 100,000 chord blocks", Whole(chords), {"chords"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -657,6 +671,24 @@ TEST_F(ConvertCommandTest, WarningsAfterAWrittenProgram) {
                           " が変換されていません。NC プログラムはその動きをしません。");
         }
     }
+
+    // The noticed warnings name their line and figure, as the run met them.
+    WriteBytes(folder / "part.cls", Whole(kArcOffItsCircle));
+    const Json off = RunJson("--overwrite part.cls", 0);
+    ASSERT_EQ(off["warnings"].items.size(), 2u);
+    EXPECT_EQ(
+        off["warnings"].items[0]["text"].text,
+        "7 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。");
+    EXPECT_EQ(
+        off["warnings"].items[1]["text"].text,
+        "8 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。");
+    WriteBytes(folder / "part.cls", Whole(chords));
+    const Json many = RunJson("--overwrite part.cls", 0);
+    ASSERT_EQ(many["warnings"].items.size(), 1u);
+    // 4968 chords a turn: the 21st turn, whose GOTO/ is line 6 + 2 * 21, passes 100,000.
+    EXPECT_EQ(many["warnings"].items[0]["text"].text,
+              "円弧を分割した直線が 104328 ブロック有ります（48 行目で 100000 "
+              "を超えました）。半径が正しいか確かめてください。");
 }
 
 const std::string kStartHint =
@@ -899,6 +931,23 @@ TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
     EXPECT_FALSE(Exists(folder / "sub/_ncf"));
     WriteBytes(folder / "clean.cls", Whole());
     EXPECT_EQ(RunJson("--strict clean.cls", 0)["warnings"].items.size(), 0u);
+
+    // An arc that does not fit its circle, as the run noticed it.
+    WriteBytes(folder / "arc.cls", Whole(kArcOffItsCircle));
+    const CommandResult arc = Run("--strict arc.cls");
+    EXPECT_EQ(arc.exitStatus, 4);
+    EXPECT_EQ(
+        arc.err,
+        "7 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。\n"
+        "8 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。\n"
+        "ncf は作成しません。\n");
+    EXPECT_FALSE(Exists(folder / "_ncf/arc.ncf"));
+    const CommandResult warned = Run("arc.cls");
+    EXPECT_EQ(warned.exitStatus, 0);
+    EXPECT_NE(warned.err.find("警告: 7 行目の円弧の点は中心からの距離が半径と 0.5000 "
+                              "違います。円弧が円に合っていません。 [radius_mismatch]\n"),
+              std::string::npos)
+        << warned.err;
 }
 
 #ifdef PELLOWRIN_PLOT

@@ -124,8 +124,8 @@ TEST(DocumentationTest, NamesTheWordsTheProgramKnows) {
             const std::string code = doc.openCode + std::string(word) + doc.closeCode;
             EXPECT_NE(doc.text.find(code), std::string::npos) << word;
         }
-        for (const char* code :
-             {cli::kWarnUnconvertedMotion, cli::kWarnNoEndOfPath, cli::kWarnNoMotion}) {
+        for (const char* code : {cli::kWarnUnconvertedMotion, cli::kWarnNoEndOfPath,
+                                 cli::kWarnNoMotion, cli::kWarnRadiusMismatch, cli::kWarnChords}) {
             EXPECT_NE(doc.text.find(doc.openCode + code + doc.closeCode), std::string::npos)
                 << code;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/ClsfGenerator.h"
+#include "ncout/DecimalText.h"
 #include "tests/Harness.h"
 #include "tests/RealCorpus.h"
 #include "tests/reference/ReferenceConvert.h"
@@ -33,6 +34,10 @@ void ExpectSame(const Conversion& fast, const straightforward::Run& reference) {
     EXPECT_EQ(fast.messages, reference.messages);
     EXPECT_EQ(fast.status, reference.status);
     EXPECT_EQ(fast.fields, reference.fields);
+    std::vector<straightforward::Run::Notice> notices;
+    for (const RunNotice& notice : fast.notices)
+        notices.push_back({static_cast<int>(notice.kind), notice.line, notice.figure});
+    EXPECT_EQ(notices, reference.notices);
 }
 
 // chunkBytes also makes the pieces that are read ahead small, so that lines, and lines longer
@@ -139,6 +144,77 @@ TEST(ExactnessTest, ArcsInARowStayBehindTheStraightMovesBeforeThem) {
     ExpectSameRun(clsf, false, {}, 1024);
 }
 
+// Where a program outgrows its NC text's bound, or a move outgrows its word, the same line is
+// named whether the run reads and writes alone or with threads in the smallest pieces.
+TEST(ExactnessTest, BoundsStopAtTheSameLineInEveryThreadSetting) {
+    ConvertOptions alone;
+    alone.scanThreads = 0;
+    alone.blocksBehind = 0;
+    ConvertOptions threads;
+    threads.chunkBytes = 61;
+    threads.scanPieceBytes = 1;
+    threads.scanThreads = 2;
+    threads.blocksBehind = 1;
+    threads.blockBatch = 1;
+
+    // A hundred thousand chords handed over one at a time would only take long: batches of 7.
+    ConvertOptions chordThreads = threads;
+    chordThreads.chunkBytes = 4093;
+    chordThreads.blockBatch = 7;
+    // More than 100,000 chords: a notice too.
+    const std::string chords = FullTurnChords(22);
+    const std::string straight = gen::GenerateClsf(1500, 8);
+    for (const auto& [clsf, threaded] :
+         {std::pair(&chords, chordThreads), std::pair(&straight, threads)}) {
+        const straightforward::Run unbounded = straightforward::Convert(*clsf);
+        ASSERT_EQ(unbounded.outcome, static_cast<int>(RunOutcome::Written));
+        const std::uint64_t size = unbounded.ncText.size();
+        for (const std::uint64_t bound : {size, size - 1, size / 2, size / 7, std::uint64_t{40}}) {
+            SCOPED_TRACE(testing::Message() << "bound " << bound << " of " << size);
+            const straightforward::Run reference =
+                straightforward::Convert(*clsf, false, {}, bound);
+            EXPECT_EQ(reference.outcome,
+                      static_cast<int>(bound >= size ? RunOutcome::Written : RunOutcome::Error));
+            if (bound < size) {
+                ASSERT_EQ(reference.messages.size(), 1u);
+                EXPECT_NE(reference.messages[0].find(
+                              " 行目の変換で ncf が制御装置の読める大きさを超えました。"),
+                          std::string::npos)
+                    << reference.messages[0];
+            }
+            for (ConvertOptions options : {alone, threaded}) {
+                options.mostNcBytes = bound;
+                const Conversion fast = Convert(*clsf, options);
+                if (bound >= size) {
+                    ExpectSame(fast, reference);
+                    continue;
+                }
+                // What the run had made when it stopped is nobody's to see, and behind the run
+                // more of it is made: the rest is what the user sees.
+                EXPECT_EQ(static_cast<int>(fast.outcome), reference.outcome);
+                EXPECT_EQ(fast.ncFile, "");
+                EXPECT_EQ(fast.messages, reference.messages);
+                EXPECT_EQ(fast.status, reference.status);
+                EXPECT_EQ(fast.fields, reference.fields);
+            }
+        }
+    }
+
+    // A move of 10^6 far into a program, after a straight move.
+    std::string far = gen::GenerateClsf(20000, 9);
+    std::size_t at = far.find("\nGOTO/", far.size() / 2);
+    while (far.compare(at + 1, 5, "GOTO/") != 0 ||
+           far.rfind("\nGOTO/", at - 1) + 1 != far.rfind('\n', at - 1) + 1) {
+        at = far.find("\nGOTO/", at + 1);
+    }
+    far.insert(at + 1, "GOTO/1000000.0,0.0,0.0\n");
+    const straightforward::Run reference = straightforward::Convert(far);
+    ASSERT_EQ(reference.outcome, static_cast<int>(RunOutcome::Error));
+    EXPECT_NE(reference.status.find(" GOTO/ 数値エラー"), std::string::npos) << reference.status;
+    ExpectSame(Convert(far, alone), reference);
+    ExpectSameRun(far, false, {}, 1024);
+}
+
 TEST(ExactnessTest, RealFilesConvertAsTheStraightforwardFormDoes) {
     const auto folder = corpus::CorpusFolder();
     if (!folder)
@@ -229,12 +305,24 @@ TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
                           << reference;
             ++mismatches;
         }
+        if (FitsNcWord(fast, dialog.m_digits) != straightforward::FitsNcWord(reference)) {
+            ADD_FAILURE() << "FitsNcWord of " << std::hexfloat << fast;
+            ++mismatches;
+        }
         if (fastWord != referenceWord) {
             ADD_FAILURE() << "FormatWord of " << std::hexfloat << value << ": " << fastWord
                           << " vs " << referenceWord;
             ++mismatches;
         }
         ASSERT_LT(mismatches, 20);
+    }
+    // The largest word and the first beyond it, both ways.
+    for (const double edge : {99999.999, -99999.999}) {
+        EXPECT_TRUE(FitsNcWord(edge, dialog.m_digits));
+        EXPECT_TRUE(straightforward::FitsNcWord(edge));
+        const double beyond = dialog.RoundDiff(edge * 1.00000001, 0.0);
+        EXPECT_FALSE(FitsNcWord(beyond, dialog.m_digits)) << beyond;
+        EXPECT_FALSE(straightforward::FitsNcWord(beyond)) << beyond;
     }
     // The difference itself, as the handlers form it, and the zero test of FormatWord.
     EXPECT_TRUE(SameBits(dialog.RoundDiff(5.0, 5.0004), 0.0));

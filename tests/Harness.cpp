@@ -81,6 +81,15 @@ std::unique_ptr<PendingFile> MemoryFiles::BeginTextFile(const std::string& path)
     return std::make_unique<MemoryPendingFile>(*this, path);
 }
 
+std::string FullTurnChords(int arcs) {
+    std::string body = "RAPID\nGOTO/49999.0,0.0,0.0\nFEDRAT/MMPM,500.0\n";
+    for (int arc = 0; arc < arcs; ++arc) {
+        body +=
+            "GOTO/49999.0,0.0,0.0\nCIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,49999.0\nGOTO/49999.005,0.0,0.0\n";
+    }
+    return Program(body, "FROM/49999.0,0.0,1.0");
+}
+
 std::vector<std::string> Lines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -142,6 +151,7 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
     dialog.m_blocksBehind = options.blocksBehind;
     if (options.blockBatch != 0)
         dialog.m_blockBatch = options.blockBatch;
+    dialog.m_mostNcBytes = options.mostNcBytes != 0 ? options.mostNcBytes : MyDlg::kMostNcBytes;
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
     for (BoxAnswer answer : options.answers)
         host.QueueAnswer(answer);
@@ -156,6 +166,7 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
         result.messages.push_back(host.Messages()[i].text);
     result.status = host.GetControlText(res::kStatusLine);
     result.stopCause = dialog.m_stopCause;
+    result.notices = dialog.m_notices;
     for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,7 +46,8 @@ struct ConvertOptions {
     std::size_t scanPieceBytes = 0;  // pieces of clsf text read ahead; 0: the program's own
     int scanThreads = -1;            // threads reading ahead; -1: the program's own choice
     int blocksBehind = -1;  // 1: straight moves written behind the run, 0: never; -1: own choice
-    std::size_t blockBatch = 0;  // blocks handed over at once; 0: the program's own
+    std::size_t blockBatch = 0;     // blocks handed over at once; 0: the program's own
+    std::uint64_t mostNcBytes = 0;  // the NC text's bound; 0: the program's own
 };
 
 // What a user sees after one press of the create button.
@@ -57,6 +59,7 @@ struct Conversion {
     std::string status;
     std::map<int, std::string> fields;  // the 15 result controls by id
     StopCause stopCause;                // why the run stopped, where it is plain
+    RunNotices notices;                 // what the command line warns of
 
     std::string Field(int id) const { return fields.at(id); }
     // The motion blocks: the lines of ncText after the header, without the footer.
@@ -102,6 +105,10 @@ Conversion Convert(std::string_view clsf, MemoryFiles& files, const ConvertOptio
 // The workshop's start of a program, FROM/ (at the origin unless given) and header template 2,
 // in front of the body.
 std::string Program(std::string_view body, std::string_view from = "FROM/0.0,0.0,0.0");
+
+// Full turns of radius 49999 in a row, some 5000 chords each, from and back to (49999, 0, 0):
+// the arc'th turn ends on line 5 + 3 * arc.
+std::string FullTurnChords(int arcs);
 
 std::vector<std::string> Lines(std::string_view text);
 

@@ -40,9 +40,11 @@ TEST(LinearMoveTest, HeaderTemplates) {
         {"USRSEQ/2,123,800", "O123\nN123\nM03S800\n"},
         {"USRSEQ/3,123,800", "O123\nN123\nM03S800\nM08\n"},
         {"USRSEQ/4,123,3", "O123\nN123\nM03\n"},
-        {"USRSEQ/4,7,12", "O7\nN7\nM012\n"},
+        {"USRSEQ/4,7,9", "O7\nN7\nM09\n"},
+        {"USRSEQ/4,9999,0", "O9999\nN9999\nM00\n"},
         {"USRSEQ/2.9,123.5,800", "O123\nN123\nM03S800\n"},
-        {"USRSEQ/2,-5,-0.5", "O-5\nN-5\nM03S0\n"},
+        {"USRSEQ/2,1,-0.5", "O1\nN1\nM03S0\n"},
+        {"USRSEQ/2,9999.9,0", "O9999\nN9999\nM03S0\n"},
         {"USRSEQ/3,1,2,junk,4", "O1\nN1\nM03S2\nM08\n"},
     };
     for (const auto& c : cases) {

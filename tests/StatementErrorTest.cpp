@@ -12,6 +12,13 @@ const std::string kMoving = kStart + "RAPID\nGOTO/10.0,0.0,0.0\nFEDRAT/MMPM,500\
 // Then compensation switched on and a move on lines 6 and 7.
 const std::string kCompensating = kMoving + "CUTCOM/LEFT,1\nGOTO/20.0,0.0,0.0\n";
 
+const std::string kGotoNumber =
+    "6 行目の GOTO/ 以降に , が 2 つ無いか　数値が 3 つ無いか　数値が不正です。";
+const std::string kCircleNumber =
+    "6 行目の CIRCLE/ 以降に , が 6 つ無いか　数値が 7 つ無いか　数値が不正です。";
+const std::string kUsrseqNumber =
+    "2 行目の USRSEQ/ 以降に , が 2 つ無いか　数値が 3 つ無いか　数値が不正です。";
+
 struct ErrorCase {
     const char* name;
     std::string clsf;
@@ -154,14 +161,64 @@ const ErrorCase kErrorCases[] = {
     {"full circle with lines between",
      kMoving + "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\nTLDATA/MILL\nSPINDL/ON\nGOTO/10.0,0.0,0.0\n",
      "6 行目の CIRCLE/ は始点と終点が同じの全円です。", " 6行 CIRCLE/ 全円エラー"},
+    // A radius too large for chords needs a centre further off than a centre word can hold.
     {"radius too large for chords",
      kMoving + "CIRCLE/-1" + std::string(90, '0') + ".0,0.0,0.0,0.0,0.0,1.0,1" +
          std::string(90, '0') + ".0\nGOTO/10.0,1.0,0.0\n",
-     "7 行目の CIRCLE/ の円弧は半径が大き過ぎて直線に分割できません。", " 7行 CIRCLE/ 半径エラー"},
+     kCircleNumber, " 6行 CIRCLE/ 数値エラー"},
     {"radius too large: too many chords",
      kMoving +
          "CIRCLE/-1000000000000.0,0.0,0.0,0.0,0.0,-1.0,1000000000010.0\nGOTO/10.0,-0.001,0.0\n",
-     "7 行目の CIRCLE/ の円弧は半径が大き過ぎて直線に分割できません。", " 7行 CIRCLE/ 半径エラー"},
+     kCircleNumber, " 6行 CIRCLE/ 数値エラー"},
+    // Arcs that do not fit their circle; the tool stands at (10, 0, 0).
+    {"radius zero", kMoving + "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,0.0\n",
+     "6 行目の CIRCLE/ の半径がゼロ以下です。", " 6行 CIRCLE/ 半径エラー"},
+    {"radius negative, start on the centre", kMoving + "CIRCLE/10.0,0.0,0.0,0.0,0.0,1.0,-10.0\n",
+     "6 行目の CIRCLE/ の半径がゼロ以下です。", " 6行 CIRCLE/ 半径エラー"},
+    {"chords of a 10 mm arc said to have a radius of 1000 km",
+     kMoving + "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,1000000000.0\nGOTO/0.0,-10.0,0.0\n",
+     "6 行目の CIRCLE/ の円弧は点が円に合わないので直線に分割できません。",
+     " 6行 CIRCLE/ 半径エラー"},
+    {"chords from a start 0.011 off the circle",
+     kMoving + "CIRCLE/-20000.0,0.0,0.0,0.0,0.0,1.0,20010.011\nTLDATA/MILL\nGOTO/10.0,-10.0,0.0\n",
+     "6 行目の CIRCLE/ の円弧は点が円に合わないので直線に分割できません。",
+     " 6行 CIRCLE/ 半径エラー"},
+    {"chords to an end 0.011 off the circle",
+     kMoving + "CIRCLE/-20000.0,0.0,0.0,0.0,0.0,1.0,20010.0\nGOTO/-40010.011,0.0,0.0\n",
+     "7 行目の CIRCLE/ の円弧は点が円に合わないので直線に分割できません。",
+     " 7行 CIRCLE/ 半径エラー"},
+
+    // Words that no control reads: eight digits at most, 1 to 9999 after O and N, no sign after
+    // S, one digit after M0.
+    {"GOTO/ increment of 100000", kMoving + "GOTO/100010.0,0.0,0.0\n", kGotoNumber,
+     " 6行 GOTO/ 数値エラー"},
+    {"rapid increment of -100000 in Z", kMoving + "RAPID\nGOTO/10.0,0.0,-100000.0\n",
+     "7 行目の GOTO/ 以降に , が 2 つ無いか　数値が 3 つ無いか　数値が不正です。",
+     " 7行 GOTO/ 数値エラー"},
+    {"coordinate of 1e99", kMoving + "GOTO/1" + std::string(99, '0') + ".0,0.0,0.0\n", kGotoNumber,
+     " 6行 GOTO/ 数値エラー"},
+    {"first rapid from a FROM/ far away",
+     "FROM/-100000.0,0.0,0.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/0.0,0.0,0.0\n",
+     "4 行目の GOTO/ 以降に , が 2 つ無いか　数値が 3 つ無いか　数値が不正です。",
+     " 4行 GOTO/ 数値エラー"},
+    {"centre word of 100000", kMoving + "CIRCLE/100010.0,0.0,0.0,0.0,0.0,1.0,100000.0\n",
+     kCircleNumber, " 6行 CIRCLE/ 数値エラー"},
+    {"move into the plane of 100000", kMoving + "CIRCLE/0.0,0.0,100000.0,0.0,0.0,1.0,10.0\n",
+     kCircleNumber, " 6行 CIRCLE/ 数値エラー"},
+    {"program number 0", "FROM/0.0,0.0,0.0\nUSRSEQ/2,0,1000\n", kUsrseqNumber,
+     " 2行 USRSEQ/ 数値エラー"},
+    {"program number 10000", "FROM/0.0,0.0,0.0\nUSRSEQ/1,10000,1000\n", kUsrseqNumber,
+     " 2行 USRSEQ/ 数値エラー"},
+    {"program number -5, template 4", "FROM/0.0,0.0,0.0\nUSRSEQ/4,-5,-3\n", kUsrseqNumber,
+     " 2行 USRSEQ/ 数値エラー"},
+    {"negative spindle speed", "FROM/0.0,0.0,0.0\nUSRSEQ/2,5,-800\n", kUsrseqNumber,
+     " 2行 USRSEQ/ 数値エラー"},
+    {"negative spindle speed, template 3", "FROM/0.0,0.0,0.0\nUSRSEQ/3,5,-1\n", kUsrseqNumber,
+     " 2行 USRSEQ/ 数値エラー"},
+    {"M digit 10", "FROM/0.0,0.0,0.0\nUSRSEQ/4,7,12\n", kUsrseqNumber, " 2行 USRSEQ/ 数値エラー"},
+    {"M digit -1", "FROM/0.0,0.0,0.0\nUSRSEQ/4,7,-1\n", kUsrseqNumber, " 2行 USRSEQ/ 数値エラー"},
+    {"template error before the range", "FROM/0.0,0.0,0.0\nUSRSEQ/5,0,-1\n",
+     "2 行目の USRSEQ/ の一番目の数値が１から４以外です。", " 2行 USRSEQ/ 数値エラー"},
 
     // The end of the clsf.
     {"compensation never cancelled", kCompensating, "CUTCOM/ 後に CUTCOM/OFF が有りません。",
@@ -174,16 +231,29 @@ const ErrorCase kErrorCases[] = {
      "CUTCOM/ 後に CUTCOM/OFF が有りません。", " CUTCOM/OFF 無しエラー"},
 };
 
+// In the run's own thread, and with threads reading ahead and writing behind in the smallest
+// pieces: the same line named.
 TEST(StatementErrorTest, EachErrorStopsTheRunWithItsTexts) {
+    ConvertOptions alone;
+    alone.scanThreads = 0;
+    alone.blocksBehind = 0;
+    ConvertOptions threads;
+    threads.chunkBytes = 1;
+    threads.scanPieceBytes = 1;
+    threads.scanThreads = 2;
+    threads.blocksBehind = 1;
+    threads.blockBatch = 1;
     for (const ErrorCase& c : kErrorCases) {
-        SCOPED_TRACE(c.name);
-        const Conversion run = Convert(c.clsf);
-        EXPECT_EQ(run.outcome, RunOutcome::Error);
-        ASSERT_FALSE(run.messages.empty());
-        EXPECT_EQ(run.messages.back(), c.message + "\nncf は作成しません。");
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.ncFile, "");
-        EXPECT_EQ(run.Field(1017), "");
+        for (const ConvertOptions& options : {alone, threads}) {
+            SCOPED_TRACE(testing::Message() << c.name << (options.blocksBehind ? ", threads" : ""));
+            const Conversion run = Convert(c.clsf, options);
+            EXPECT_EQ(run.outcome, RunOutcome::Error);
+            ASSERT_FALSE(run.messages.empty());
+            EXPECT_EQ(run.messages.back(), c.message + "\nncf は作成しません。");
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(run.ncFile, "");
+            EXPECT_EQ(run.Field(1017), "");
+        }
     }
 }
 

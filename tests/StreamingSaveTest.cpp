@@ -206,24 +206,24 @@ TEST(StreamingSaveTest, BlocksWrittenBehindTheRunChangeNothingThatIsSeen) {
         }
 }
 
-// An arc of a huge radius becomes a hundred thousand chords in one statement: they leave in
-// pieces as they are made, and a disk that fills meanwhile gives the file error.
+// An arc of a large radius becomes thousands of chords in one statement (a full turn): they leave
+// in pieces as they are made, and a disk that fills meanwhile gives the file error.
 TEST(StreamingSaveTest, ChordsOfOneArcLeaveInPiecesOfBoundedSize) {
     const std::string clsf = Program(
-        "RAPID\nGOTO/100000000.0,0.0,0.0\nFEDRAT/MMPM,1000.0\nGOTO/100000000.0,0.0,0.0\n"
-        "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,100000000.0\nGOTO/-100000000.0,0.0,0.0\n",
-        "FROM/100000000.0,0.0,0.0");
+        "RAPID\nGOTO/49999.0,0.0,0.0\nFEDRAT/MMPM,1000.0\nGOTO/49999.0,0.0,0.0\n"
+        "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,49999.0\nGOTO/49999.005,0.0,0.0\n",
+        "FROM/49999.0,0.0,0.0");
     MemoryFiles files;
-    const Conversion run = Convert(clsf, files, {false, {}, 16384});
+    const Conversion run = Convert(clsf, files, {false, {}, 2048});
     ASSERT_EQ(run.outcome, RunOutcome::Written) << testing::PrintToString(run.messages);
     EXPECT_GT(files.pieceSizes.size(), 50u);
     // A piece is at most one chunk and the block that crossed it.
     for (const std::size_t size : files.pieceSizes)
-        ASSERT_LT(size, 16384u + 64u);
+        ASSERT_LT(size, 2048u + 64u);
 
     MemoryFiles full;
     full.failAppendAt = 10;
-    const Conversion failed = Convert(clsf, full, {false, {}, 16384});
+    const Conversion failed = Convert(clsf, full, {false, {}, 2048});
     EXPECT_EQ(failed.outcome, RunOutcome::FileError);
     EXPECT_EQ(failed.messages, std::vector<std::string>{kDiskFull + msg::kNoNcf});
     EXPECT_EQ(failed.ncFile, "");

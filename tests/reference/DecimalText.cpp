@@ -22,6 +22,17 @@ std::string FormatFixed(double value, int decimals) {
     return text;
 }
 
+bool FitsNcWord(double rounded, int decimals) {
+    // The integer digits of the text, a lone zero counting as none, leave room for the decimals.
+    if (decimals < 0 || decimals > kMostWordDigits || !std::isfinite(rounded))
+        return false;
+    std::string whole = FormatFixed(rounded, decimals);
+    whole = whole.substr(whole.front() == '-' ? 1 : 0);
+    whole = whole.substr(0, whole.find('.'));
+    const std::size_t integerDigits = whole == "0" ? 0 : whole.size();
+    return integerDigits + static_cast<std::size_t>(decimals) <= kMostWordDigits;
+}
+
 double RoundToDecimals(double value, int decimals) {
     const std::string text = FormatFixed(value, decimals);
     double rounded = 0.0;

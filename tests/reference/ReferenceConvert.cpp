@@ -1,6 +1,7 @@
 #include "tests/reference/ReferenceConvert.h"
 
 #include "app/MyDlg.h"
+#include "ncout/DecimalText.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
 
@@ -18,11 +19,14 @@ pellowrin::MyDlg& Dialog() {
 
 }  // namespace
 
-Run Convert(std::string_view clsf, bool showMaxLines, const std::vector<bool>& answers) {
+Run Convert(std::string_view clsf, bool showMaxLines, const std::vector<bool>& answers,
+            std::uint64_t mostNcBytes) {
     pellowrin::test::ConvertOptions options;
     options.showMaxLines = showMaxLines;
-    // Every line read where the run reaches it.
+    options.mostNcBytes = mostNcBytes;
+    // Every line read and every block written where the run reaches it.
     options.scanThreads = 0;
+    options.blocksBehind = 0;
     for (const bool yes : answers)
         options.answers.push_back(yes ? pellowrin::BoxAnswer::Yes : pellowrin::BoxAnswer::No);
     const pellowrin::test::Conversion conversion = pellowrin::test::Convert(clsf, options);
@@ -33,7 +37,13 @@ Run Convert(std::string_view clsf, bool showMaxLines, const std::vector<bool>& a
     run.messages = conversion.messages;
     run.status = conversion.status;
     run.fields = conversion.fields;
+    for (const pellowrin::RunNotice& notice : conversion.notices)
+        run.notices.push_back({static_cast<int>(notice.kind), notice.line, notice.figure});
     return run;
+}
+
+bool FitsNcWord(double rounded) {
+    return pellowrin::FitsNcWord(rounded, Dialog().m_digits);
 }
 
 double RoundDiff(double a, double b) {
