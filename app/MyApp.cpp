@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/MyDlg.h"
+#include "app/WindowCommandLine.h"
 #include "platform/wx/DialogWindow.h"
 #include "platform/wx/WxSupport.h"
 
@@ -58,18 +59,6 @@ wxIMPLEMENT_APP_NO_MAIN(pellowrin::MyApp);
 
 namespace {
 
-constexpr const char* kHelp =
-    "使い方: pellowrin [CLSF]\n"
-    "\n"
-    "clsf を NC プログラムに変換するウィンドウを開きます。CLSF を指定すると、\n"
-    "ウィンドウに落としたときと同じく、その clsf が選ばれた状態で開きます。\n"
-    "ウィンドウにはディスプレイが必要です。ディスプレイの無いところでは\n"
-    "pellowrin-convert で変換してください。\n"
-    "\n"
-    "オプション:\n"
-    "  -h, --help     この説明を表示します\n"
-    "  -V, --version  バージョンを表示します\n";
-constexpr const char* kVersion = "pellowrin (Pellowrin) " PELLOWRIN_VERSION "\n";
 constexpr const char* kNoDisplay =
     "pellowrin: ウィンドウを開くディスプレイが有りません（DISPLAY も WAYLAND_DISPLAY も"
     "使えません）。\nディスプレイの無いところでは pellowrin-convert で変換してください。\n";
@@ -80,7 +69,13 @@ constexpr int kNoDisplayStatus = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     // Help and version need no display; they are answered before the toolkit starts.
+    if (const std::string_view answer = pellowrin::AnswerInsteadOfWindow(arguments);
+        !answer.empty()) {
+        std::fwrite(answer.data(), 1, answer.size(), stdout);
+        return 0;
+    }
     const char* display = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -90,16 +85,7 @@ int main(int argc, char** argv) {
             display = argv[i] + 10;
         if (argument == "--display" && i + 1 < argc)
             display = argv[i + 1];
-        if (argument == "-h" || argument == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (argument == "-V" || argument == "--version") {
-            std::fputs(kVersion, stdout);
-            return 0;
-        }
     }
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!pellowrin::wx::DisplayAvailable(display)) {
         std::fputs(kNoDisplay, stderr);
         return kNoDisplayStatus;

@@ -6,11 +6,68 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "app/MyDlg.h"
+#include "app/WindowCommandLine.h"
 #include "platform/win32/DialogWindow.h"
 #include "platform/win32/Wide.h"
 
+namespace {
+
+// A program of the window subsystem has no console of its own. Its text goes where standard
+// output was sent (a file or a pipe: the UTF-8 bytes, as pellowrin-convert writes them), else
+// to the console of the program that started it, else into a message box.
+void Show(std::string_view text) {
+    const std::wstring wide = pellowrin::win32::Widen(text);
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    // A handle that was never given, or one left over that names nothing, is no output.
+    const DWORD type =
+        out == nullptr || out == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(out);
+    DWORD written = 0;
+    DWORD mode = 0;
+    if (type == FILE_TYPE_CHAR && GetConsoleMode(out, &mode)) {
+        WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) {
+        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        const HANDLE console =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+            CloseHandle(console);
+            return;
+        }
+    }
+    // A box needs no line end after its last line.
+    const std::wstring shown = wide.substr(0, wide.find_last_not_of(L'\n') + 1);
+    MessageBoxW(nullptr, shown.c_str(), L"Pellowrin", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    std::vector<std::string> arguments;
+    int argc = 0;
+    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        for (int i = 1; i < argc; ++i)
+            arguments.push_back(pellowrin::win32::Narrow(argv[i]));
+        LocalFree(argv);
+    }
+    // Help and version are answered without a window, as on Linux.
+    if (const std::string_view answer = pellowrin::AnswerInsteadOfWindow(arguments);
+        !answer.empty()) {
+        Show(answer);
+        return 0;
+    }
+
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -20,12 +77,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     // A file named on the command line ("open with", a file dropped on the program's icon) is
     // chosen as a file dropped on the window.
-    int argc = 0;
-    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-        if (argc >= 2)
-            window.SetStartFile(pellowrin::win32::Narrow(argv[1]));
-        LocalFree(argv);
-    }
+    if (!arguments.empty())
+        window.SetStartFile(arguments.front());
     window.RunModal();
     return 0;
 }
