@@ -14,4 +14,24 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B "$build_dir" -DPELLOWRIN_TESTS=ON "$@"
 cmake --build "$build_dir" -j"$jobs"
-ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" ${CTEST_ARGS:-}
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" ${CTEST_ARGS:-} || status=$?
+
+# "100% tests passed" counts a skipped test as passed: the last line says how many were
+# skipped and why (GoogleTest's reason, the line after "Skipped").
+log="$build_dir/Testing/Temporary/LastTest.log"
+if [ -f "$log" ]; then
+    awk '
+        /^[0-9]+\/[0-9]+ Testing: / { ++total }
+        reason_next { reasons[$0]++; reason_next = 0 }
+        /: Skipped$/ { reason_next = 1 }
+        /^Skip regular expression found in output/ { ++skipped }
+        END {
+            if (skipped == 0) { printf "No test was skipped (%d tests).\n", total; exit }
+            line = sprintf("Skipped %d of %d tests:", skipped, total)
+            sep = " "
+            for (r in reasons) { line = line sep reasons[r] " (" r ")"; sep = ", " }
+            print line
+        }' "$log"
+fi
+exit "$status"

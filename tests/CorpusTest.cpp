@@ -24,6 +24,7 @@
 #include "platform/FileServices.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
+#include "tests/NcCheck.h"
 #include "tests/RealCorpus.h"
 #include "tests/RunProgram.h"
 #include "tests/TempFolder.h"
@@ -80,18 +81,6 @@ const CorpusCase kCases[] = {
 
 void PrintTo(const CorpusCase& c, std::ostream* out) {
     *out << c.file;
-}
-
-fs::path NcCheckTool() {
-    if (const char* env = std::getenv("PELLOWRIN_NC_CHECK"); env != nullptr && *env != '\0')
-        return env;
-    return fs::path(PELLOWRIN_SOURCE_DIR) / ".." / "shared" / "tools" / "nc-check";
-}
-
-// CI sets this so that a missing interpreter fails instead of skipping.
-bool NcCheckRequired() {
-    const char* env = std::getenv("PELLOWRIN_REQUIRE_NC_CHECK");
-    return env != nullptr && std::string_view(env) == "1";
 }
 
 struct GotoPoint {
@@ -282,17 +271,6 @@ TEST(CorpusFolderTest, EveryFileHasItsExpectedOutcome) {
 // The NC file as the program writes it, run through a real control's interpreter.
 TEST_P(CorpusProgramTest, InterpreterAcceptsTheNcFile) {
     const CorpusCase& c = GetParam();
-    const fs::path tool = NcCheckTool();
-#if defined(_WIN32)
-    const bool interpreterHere = false;  // LinuxCNC's rs274 runs on Linux only
-#else
-    const bool interpreterHere = true;
-#endif
-    if (interpreterHere && !fs::exists(tool)) {
-        if (NcCheckRequired())
-            FAIL() << "nc-check not found at " << tool;
-        GTEST_SKIP() << "nc-check not found at " << tool << "; set PELLOWRIN_NC_CHECK";
-    }
 
     // Through the real file services, as the program writes it: a clsf in a folder with _ncf.
     TempFolder folder;
@@ -310,20 +288,12 @@ TEST_P(CorpusProgramTest, InterpreterAcceptsTheNcFile) {
     const std::string ncPath = folder / ("_ncf/" + stem + ".ncf");
     ASSERT_TRUE(fs::is_regular_file(PathOf(ncPath)));
     EXPECT_EQ(ReadBytes(ncPath), Convert(m_prepared.text).ncFile);
-    if (!interpreterHere)
-        GTEST_SKIP() << "written through the real file services; the G-code interpreter "
-                        "(LinuxCNC's rs274) runs on Linux only";
 
     char from[128];
     std::snprintf(from, sizeof from, "%.4f,%.4f,%.4f", m_prepared.from[0], m_prepared.from[1],
                   m_prepared.from[2]);
-    const ProgramResult check =
-        RunProgram(tool.string(), {"--from", from, ncPath}, "", /*mergeErr=*/true);
-    if (check.exitStatus == 2 && check.out.find("rs274 not found") != std::string::npos) {
-        if (NcCheckRequired())
-            FAIL() << check.out;
-        GTEST_SKIP() << "the G-code interpreter is not installed: " << check.out;
-    }
+    const NcCheckRun check = RunNcCheck({"--from", from}, ncPath);
+    PELLOWRIN_SKIP_UNLESS_RAN(check);
     ASSERT_EQ(check.exitStatus, 0) << check.out;
 
     // "ok: <moves> moves, <arcs> arcs, end X Y Z"
@@ -344,106 +314,6 @@ TEST_P(CorpusProgramTest, InterpreterAcceptsTheNcFile) {
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, CorpusProgramTest, testing::ValuesIn(WrittenCases()),
                          ParamName);
-
-// One arc as the interpreter executes it, in absolute coordinates of the clsf. The interpreter
-// names the axes of a plane in its own order: XY (X, Y, Z), XZ (Z, X, Y), YZ (Y, Z, X).
-struct InterpretedArc {
-    std::string plane;  // CANON_PLANE_XY, _XZ or _YZ
-    double firstEnd, secondEnd, firstCentre, secondCentre;
-    int rotation;  // -1 clockwise (G02), +1 counter-clockwise (G03)
-    double normalEnd;
-    friend bool operator==(const InterpretedArc&, const InterpretedArc&) = default;
-};
-
-void PrintTo(const InterpretedArc& arc, std::ostream* out) {
-    *out << arc.plane << " end " << arc.firstEnd << "," << arc.secondEnd << " centre "
-         << arc.firstCentre << "," << arc.secondCentre << " rotation " << arc.rotation << " normal "
-         << arc.normalEnd;
-}
-
-// The ARC_FEED calls of the interpreter's canonical output, moved from its start at the origin
-// to the program's start point and rounded to the clsf's grid.
-std::vector<InterpretedArc> ArcsOfCanon(const std::string& canon, const Point& from) {
-    std::vector<InterpretedArc> arcs;
-    std::string plane = "CANON_PLANE_XY";
-    const auto grid = [](double value) { return std::round(value * 1000.0) / 1000.0; };
-    for (const std::string& line : Lines(canon)) {
-        if (const auto at = line.find("SELECT_PLANE("); at != std::string::npos) {
-            plane = line.substr(at + 13, line.find(')', at) - at - 13);
-            continue;
-        }
-        const auto at = line.find("ARC_FEED(");
-        if (at == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(at + 9));
-        double v[6];
-        char comma;
-        for (double& value : v)
-            fields >> value >> comma;
-        // The axes of the plane's first, second and normal direction.
-        const std::array<int, 3> axes = plane == "CANON_PLANE_XZ"   ? std::array<int, 3>{2, 0, 1}
-                                        : plane == "CANON_PLANE_YZ" ? std::array<int, 3>{1, 2, 0}
-                                                                    : std::array<int, 3>{0, 1, 2};
-        arcs.push_back({plane, grid(v[0] + from[axes[0]]), grid(v[1] + from[axes[1]]),
-                        grid(v[2] + from[axes[0]]), grid(v[3] + from[axes[1]]),
-                        static_cast<int>(v[4]), grid(v[5] + from[axes[2]])});
-    }
-    return arcs;
-}
-
-// The real files hold XY arcs only: arcs in every plane and both directions, one ending off its
-// plane, run through a real control's interpreter, which must cut each around the centre and to
-// the end point of its clsf statements, turning the way the circle axis says.
-TEST(InterpreterTest, ArcsInEveryPlaneTurnAsTheirCircles) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the G-code interpreter (LinuxCNC's rs274) runs on Linux only";
-#endif
-    const fs::path tool = NcCheckTool();
-    if (!fs::exists(tool)) {
-        if (NcCheckRequired())
-            FAIL() << "nc-check not found at " << tool;
-        GTEST_SKIP() << "nc-check not found at " << tool << "; set PELLOWRIN_NC_CHECK";
-    }
-    const Conversion run =
-        Convert(Program("RAPID\nGOTO/10.0,0.0,5.0\nFEDRAT/MMPM,300\nGOTO/10.0,0.0,0.0\n"
-                        "CIRCLE/0.0,0.0,0.0,0.0,0.0,1.0,10.0\nGOTO/0.0,-10.0,0.0\n"
-                        "CIRCLE/0.0,-10.0,10.0,0.0,-1.0,0.0,10.0\nGOTO/10.0,-10.0,10.0\n"
-                        "CIRCLE/10.0,0.0,10.0,1.0,0.0,0.0,10.0\nGOTO/10.0,0.0,20.0\n"
-                        "CIRCLE/10.0,0.0,10.0,-1.0,0.0,0.0,10.0\nGOTO/10.5,10.0,10.0\n"
-                        "CIRCLE/10.5,10.0,0.0,0.0,1.0,0.0,10.0\nGOTO/0.5,10.0,0.0\n"
-                        "CIRCLE/0.5,0.0,0.0,0.0,0.0,-1.0,10.0\nGOTO/10.5,0.0,0.0\n"
-                        "CUTCOM/LEFT,1\nGOTO/20.5,0.0,0.0\nCUTCOM/OFF\nGOTO/30.5,0.0,0.0\n"
-                        "RAPID\nGOTO/30.5,0.0,50.0\n",
-                        "FROM/10.0,0.0,0.0"));
-    ASSERT_EQ(run.outcome, RunOutcome::Written) << run.messages.front();
-
-    TempFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string ncPath = folder / "planes.ncf";
-    const std::string canonPath = folder / "planes.canon";
-    WriteBytes(ncPath, run.ncFile);
-    const ProgramResult check = RunProgram(
-        tool.string(), {"--from", "10,0,0", "--canon", canonPath, ncPath}, "", /*mergeErr=*/true);
-    if (check.exitStatus == 2 && check.out.find("rs274 not found") != std::string::npos) {
-        if (NcCheckRequired())
-            FAIL() << check.out;
-        GTEST_SKIP() << "the G-code interpreter is not installed: " << check.out;
-    }
-    ASSERT_EQ(check.exitStatus, 0) << check.out;
-    EXPECT_EQ(check.out, "ok: 6 moves, 6 arcs, end 30.5000 0.0000 50.0000\n");
-
-    // Ends and centres are the GOTO/ and CIRCLE/ points; an arc that ends off its plane stays
-    // in it (the fourth ends at X 10, the move to 10.5 follows it).
-    const std::vector<InterpretedArc> expected{
-        {"CANON_PLANE_XY", 0, -10, 0, 0, -1, 0},      // axis +Z
-        {"CANON_PLANE_XZ", 10, 10, 10, 0, 1, -10},    // axis -Y
-        {"CANON_PLANE_YZ", 0, 20, 0, 10, -1, 10},     // axis +X
-        {"CANON_PLANE_YZ", 10, 10, 0, 10, 1, 10},     // axis -X
-        {"CANON_PLANE_XZ", 0, 0.5, 0, 10.5, -1, 10},  // axis +Y
-        {"CANON_PLANE_XY", 10.5, 0, 0.5, 0, 1, 0},    // axis -Z
-    };
-    EXPECT_EQ(ArcsOfCanon(ReadBytes(canonPath), Point{10, 0, 0}), expected);
-}
 
 }  // namespace
 }  // namespace pellowrin::test
