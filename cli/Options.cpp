@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 #include "cli/ExitStatus.h"
@@ -100,6 +101,23 @@ const Option* FindShort(char name) {
     return nullptr;
 }
 
+#if !defined(_WIN32)
+// The build tree copies the guide beside the programs; an install puts it under the prefix,
+// found from bin/ when the tree was moved (a staging folder), else where it was configured.
+std::string UserGuide(const std::string& programFolder) {
+    if (!programFolder.empty()) {
+        std::error_code error;
+        for (const char* relative : {"guide.html", "../share/doc/pellowrin/guide.html"}) {
+            const std::filesystem::path guide =
+                (std::filesystem::path(programFolder) / relative).lexically_normal();
+            if (std::filesystem::is_regular_file(guide, error))
+                return guide.string();
+        }
+    }
+    return PELLOWRIN_GUIDE_PATH;
+}
+#endif
+
 }  // namespace
 
 Parsed ParseArguments(int argc, const char* const* argv, ConvertOptions& options,
@@ -183,7 +201,7 @@ Parsed ParseArguments(int argc, const char* const* argv, ConvertOptions& options
     return Parsed::Run;
 }
 
-std::string HelpText() {
+std::string HelpText(const std::string& programFolder) {
     std::string text =
         "使い方: pellowrin-convert [オプション] CLSF...\n"
         "\n"
@@ -208,10 +226,13 @@ std::string HelpText() {
         text += line + status.japanese + "\n";
     }
     text += "  複数の CLSF では、各ファイルの終了ステータスのうち最も大きいもの。\n";
-    text +=
-        "\n"
-        "CLSF の先頭に必要な FROM/ と USRSEQ/、変換される命令、警告については\n"
-        "man pellowrin-convert と " PELLOWRIN_GUIDE_PATH " を見てください。\n";
+    text += "\nCLSF の先頭に必要な FROM/ と USRSEQ/、変換される命令、警告については\n";
+#if defined(_WIN32)
+    // The Windows folder holds the programs and the guide side by side, and no manual page.
+    text += programFolder + "guide.html を見てください。\n";
+#else
+    text += "man pellowrin-convert と " + UserGuide(programFolder) + " を見てください。\n";
+#endif
     return text;
 }
 

@@ -25,8 +25,9 @@ enum class Parsed { Run, Help, Version, Usage };
 Parsed ParseArguments(int argc, const char* const* argv, ConvertOptions& options,
                       std::string& error);
 
-// The full --help text, built from the option table.
-std::string HelpText();
+// The full --help text, built from the option table. It names the user guide as it lies for
+// a program in programFolder (ProgramFolder()): beside it, or where the install puts it.
+std::string HelpText(const std::string& programFolder = "");
 // What --version prints.
 std::string VersionText();
 // The line after a usage error's own line.

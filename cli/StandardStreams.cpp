@@ -1,6 +1,7 @@
 #include "cli/StandardStreams.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/TextEncoding.h"
@@ -91,6 +92,15 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
     return arguments;
 }
 
+std::string ProgramFolder() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    return Narrow(path.substr(0, path.find_last_of(L"\\/") + 1).c_str());
+}
+
 StandardStreams::StandardStreams() {
     // Whatever does not go to a console is written byte for byte.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -116,6 +126,14 @@ StandardStreams::StandardStreams() {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string ProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.has_parent_path())
+        return {};
+    return program.parent_path().string() + "/";
 }
 
 StandardStreams::StandardStreams() {

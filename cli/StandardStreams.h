@@ -15,6 +15,9 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv);
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 #endif
 
+// The folder of the running program, UTF-8, with its separator at the end; "" when unknown.
+std::string ProgramFolder();
+
 // Standard output and error for UTF-8 text, for the life of the object. A stream that goes to
 // a file or a pipe gets the bytes unchanged (on Windows: binary, no CR added before LF); a
 // Windows console gets the text as UTF-16, so Japanese reads right whatever its code page.

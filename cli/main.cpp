@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     switch (ParseArguments(static_cast<int>(pointers.size()) - 1, pointers.data() + 1, options,
                            error)) {
         case Parsed::Help:
-            std::cout << HelpText();
+            std::cout << HelpText(ProgramFolder());
             return 0;
         case Parsed::Version:
             std::cout << VersionText();

@@ -43,6 +43,13 @@ if(failed OR NOT version STREQUAL "pellowrin-convert (Pellowrin) ${VERSION}\n")
     message(FATAL_ERROR "the installed pellowrin-convert --version said: ${version}")
 endif()
 
+# The help names the guide where this install put it.
+execute_process(COMMAND ${root}/usr/bin/pellowrin-convert --help
+                OUTPUT_VARIABLE help RESULT_VARIABLE failed)
+if(failed OR NOT help MATCHES " ${root}/usr/share/doc/pellowrin/guide.html を見てください。\n$")
+    message(FATAL_ERROR "the installed pellowrin-convert --help does not name its guide:\n${help}")
+endif()
+
 set(pages pellowrin-convert)
 if(WINDOW)
     list(APPEND pages pellowrin)
