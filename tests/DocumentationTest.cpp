@@ -2,15 +2,21 @@
 // version, the headers of the four templates, the words, the warnings and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "cli/ExitStatus.h"
 #include "cli/Hints.h"
+#include "cli/Options.h"
 #include "cli/Warnings.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
+#include "tests/RunProgram.h"
 #include "tests/TempFolder.h"
 
 namespace pellowrin {
@@ -154,6 +160,202 @@ TEST(DocumentationTest, ExitStatusesAreTheProgramsOwn) {
                   std::string::npos);
         EXPECT_NE(man.find(".B " + number + "\n" + status.english + "\n"), std::string::npos);
     }
+}
+
+// The texts of app/Messages.h, read from the source so that a text added there without a line
+// in the guide fails here: every "inline constexpr const char* kName = "..." ...;".
+std::vector<std::pair<std::string, std::string>> MessageTexts() {
+    const std::string header = Source("app/Messages.h");
+    std::vector<std::pair<std::string, std::string>> texts;
+    const std::string intro = "inline constexpr const char* ";
+    for (std::size_t at = header.find(intro); at != std::string::npos;
+         at = header.find(intro, at + 1)) {
+        std::size_t cursor = at + intro.size();
+        const std::size_t nameEnd = header.find_first_of(" [", cursor);
+        const std::string name = header.substr(cursor, nameEnd - cursor);
+        if (header[nameEnd] == '[')
+            continue;  // the header templates, shown as NC text above
+        const std::size_t end = header.find(';', nameEnd);
+        std::string text;
+        for (cursor = header.find('"', nameEnd); cursor < end; cursor = header.find('"', cursor)) {
+            for (++cursor; header[cursor] != '"'; ++cursor) {
+                if (header[cursor] == '\\') {
+                    ++cursor;
+                    text += header[cursor] == 'n' ? '\n' : header[cursor];
+                } else {
+                    text += header[cursor];
+                }
+            }
+            ++cursor;
+        }
+        texts.emplace_back(name, text);
+    }
+    return texts;
+}
+
+// A message's format as a pattern of what the user reads: a line number where %d stands, a
+// word or path where %s stands, without the closing line that every error shares.
+std::string MessagePattern(std::string format) {
+    if (format.ends_with(msg::kNoNcf) && format != msg::kNoNcf)
+        format.erase(format.size() - std::string(msg::kNoNcf).size());
+    while (!format.empty() && (format.front() == ' ' || format.front() == '\n'))
+        format.erase(0, 1);
+    std::string pattern;
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        if (format.compare(at, 2, "%d") == 0) {
+            pattern += "-?[0-9]+";
+            ++at;
+        } else if (format.compare(at, 2, "%s") == 0) {
+            pattern += "[^<>]+?";
+            ++at;
+        } else if (std::string_view(".*+?()[]{}|^$\\/").find(format[at]) !=
+                   std::string_view::npos) {
+            pattern += std::string("\\") + format[at];
+        } else {
+            pattern += format[at];
+        }
+    }
+    return pattern;
+}
+
+// The guide's section of messages holds each text of the program, each in a row of its own
+// with what to do about it.
+TEST(DocumentationTest, GuideListsEveryMessage) {
+    const std::string guide = Source("docs/guide.html");
+    const std::size_t start = guide.find("<h2 id=\"messages\">");
+    ASSERT_NE(start, std::string::npos) << "no section of messages";
+    const std::string section = guide.substr(start, guide.find("<h2", start + 1) - start);
+    const std::vector<std::pair<std::string, std::string>> texts = MessageTexts();
+    ASSERT_GT(texts.size(), 50u) << "app/Messages.h was not read";
+    for (const auto& [name, text] : texts) {
+        // The progress count and the chooser's file types are no messages; the filter is
+        // explained where the guide says how to choose a clsf.
+        if (name == "kProgress" || name == "kAllFilesFilter")
+            continue;
+        SCOPED_TRACE(name + ": " + text);
+        if (name.starts_with("kLabel")) {
+            // The words in front of a line that "最大行表示" names.
+            EXPECT_NE(section.find("<td class=\"msg\">" + text + " "), std::string::npos);
+            continue;
+        }
+        const std::regex row("<td class=\"msg\">" + MessagePattern(text) + "</td><td>(?!</td>)");
+        EXPECT_TRUE(std::regex_search(section, row));
+    }
+    EXPECT_NE(guide.find("<code>clsf(*.cls)</code>"), std::string::npos);
+    EXPECT_NE(guide.find("「すべてのファイル(*.*)」"), std::string::npos);
+}
+
+// Every message that the README or the guide quotes with a line number is one the program
+// can show: a text of app/Messages.h with a number and words filled in.
+TEST(DocumentationTest, QuotedMessagesAreThePrograms) {
+    std::vector<std::regex> messages;
+    for (const auto& [name, text] : MessageTexts())
+        messages.emplace_back("^" + MessagePattern(text) + "$");
+    struct Quoted {
+        std::string document, open, close;
+    };
+    for (const Quoted& doc : {Quoted{"README.md", "\"", "\""},
+                              Quoted{"docs/guide.html", "「", "」"}}) {
+        // The README wraps its lines inside a quote at a blank.
+        std::string text = std::regex_replace(Source(doc.document), std::regex("\n *"), " ");
+        int quoted = 0;
+        for (std::size_t at = text.find(doc.open); at != std::string::npos;
+             at = text.find(doc.open, at + 1)) {
+            const std::size_t begin = at + doc.open.size();
+            const std::size_t end = text.find(doc.close, begin);
+            if (end == std::string::npos)
+                break;
+            const std::string quote = text.substr(begin, end - begin);
+            at = end;
+            if (quote.find("行目") == std::string::npos || quote.find("%d") != std::string::npos)
+                continue;
+            ++quoted;
+            bool known = false;
+            for (const std::regex& message : messages)
+                known = known || std::regex_search(quote, message);
+            EXPECT_TRUE(known) << doc.document << ": " << quote;
+        }
+        EXPECT_GT(quoted, 5) << doc.document;
+    }
+}
+
+// The options that the README, the guide and the manual pages name are the program's, and each
+// of them names every option.
+TEST(DocumentationTest, NamesTheProgramsOptions) {
+    std::set<std::string> options;
+    const std::string help = cli::HelpText();
+    const std::regex option("(?:^|[ ,])(--[a-z][a-z-]*)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        options.insert((*it)[1]);
+    }
+    ASSERT_GT(options.size(), 6u) << help;
+    for (const std::string name : {"README.md", "docs/guide.html", "docs/man/pellowrin-convert.1.in",
+                                   "docs/man/ja/pellowrin-convert.1.in"}) {
+        SCOPED_TRACE(name);
+        const std::string text = PlainHyphens(Source(name));
+        for (const std::string& known : options)
+            EXPECT_TRUE(HasWord(text, known)) << known;
+        const std::regex named("(^|[^-a-zA-Z0-9_])(--[a-z][a-z-]*[a-z])");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), named);
+             it != std::sregex_iterator(); ++it) {
+            const std::string word = (*it)[2];
+            // Options of other programs that the documents show.
+            if (word == "--tests" || word == "--install" || word == "--output-on-failure" ||
+                word == "--from" || word == "--tool-radius" || word == "--canon" ||
+                word == "--prefix" || word == "--build" || word == "--no-install-recommends")
+                continue;
+            EXPECT_EQ(options.count(word), 1u) << word << " is no option of pellowrin-convert";
+        }
+    }
+}
+
+// The Japanese manual pages say what the English ones say: the same version, options, warnings
+// and exit statuses, with the Japanese texts of the statuses.
+TEST(DocumentationTest, JapaneseManualPagesMatchTheEnglish) {
+    for (const char* page : {"pellowrin-convert.1.in", "pellowrin.1.in"}) {
+        SCOPED_TRACE(page);
+        const std::string english = Source(std::string("docs/man/") + page);
+        const std::string japanese = Source(std::string("docs/man/ja/") + page);
+        ASSERT_FALSE(japanese.empty());
+        EXPECT_EQ(english.substr(0, english.find('\n')), japanese.substr(0, japanese.find('\n')));
+    }
+    const std::string man = PlainHyphens(Source("docs/man/ja/pellowrin-convert.1.in"));
+    for (const cli::ExitStatusInfo& status : cli::kExitStatuses) {
+        EXPECT_NE(man.find(".B " + std::to_string(status.status) + "\n" + status.japanese + "\n"),
+                  std::string::npos)
+            << status.status;
+    }
+    for (const char* code :
+         {cli::kWarnUnconvertedMotion, cli::kWarnNoEndOfPath, cli::kWarnNoMotion}) {
+        EXPECT_NE(man.find(std::string(".B ") + code + "\n"), std::string::npos) << code;
+    }
+    for (const std::string_view word : cli::MotionWords())
+        EXPECT_TRUE(HasWord(man, std::string(word))) << word;
+}
+
+// --help names the guide where it lies: beside the program in the build tree (and in the
+// Windows folder, where no manual page is named).
+TEST(DocumentationTest, HelpNamesTheGuideWhereItLies) {
+    const test::ProgramResult help = test::RunProgram(PELLOWRIN_CONVERT_EXE, {"--help"});
+    ASSERT_EQ(help.exitStatus, 0) << help.err;
+    const std::string ending = " を見てください。\n";
+    ASSERT_TRUE(help.out.ends_with(ending)) << help.out;
+    const std::size_t lineStart = help.out.rfind('\n', help.out.size() - ending.size()) + 1;
+    std::string guide = help.out.substr(lineStart, help.out.size() - ending.size() - lineStart);
+#if defined(_WIN32)
+    EXPECT_EQ(help.out.find("man "), std::string::npos) << help.out;
+#else
+    const std::string man = "man pellowrin-convert と ";
+    ASSERT_TRUE(guide.starts_with(man)) << guide;
+    guide.erase(0, man.size());
+#endif
+    EXPECT_EQ(test::ReadBytes(guide), Source("docs/guide.html")) << guide;
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(test::PathOf(guide).parent_path(),
+                                            test::PathOf(PELLOWRIN_CONVERT_EXE).parent_path(),
+                                            error))
+        << guide;
 }
 
 }  // namespace

@@ -63,6 +63,15 @@ trap '"${as_root[@]}" apt-get remove -y pellowrin >/dev/null' EXIT
     fail "pellowrin-convert --version"
 man -w pellowrin-convert >/dev/null || fail "man pellowrin-convert finds no page"
 MANWIDTH=80 man pellowrin-convert | grep -q USRSEQ/ || fail "the manual page does not show"
+# In a Japanese locale man shows the Japanese page (where the locale is made).
+if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+    case "$(LC_ALL=ja_JP.UTF-8 man -w pellowrin-convert)" in
+        */ja/man1/pellowrin-convert.1.gz) ;;
+        *) fail "man finds no Japanese page in ja_JP.UTF-8" ;;
+    esac
+    LC_ALL=ja_JP.UTF-8 MANWIDTH=80 man pellowrin-convert | grep -q 終了ステータス ||
+        fail "the Japanese manual page does not show"
+fi
 
 work=$(mktemp -d)
 cp examples/example.cls "$work/a.cls"
