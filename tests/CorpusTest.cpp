@@ -252,6 +252,117 @@ TEST_P(CorpusProgramTest, PassesEveryGotoPoint) {
         << testing::PrintToString(decoded.longArcs) << " of " << decoded.arcs << " arcs";
 }
 
+// What the README's section on real CAM output tells a user of each file, as they would do it:
+// the start statements in front of the first RAPID (or, where the CAM system wrote a FROM/,
+// only USRSEQ/ after it), then a D number where CUTCOM/LEFT or RIGHT has none.
+std::string WithReadmeStart(const std::string& file) {
+    const bool hasFrom = file.starts_with("FROM/") || file.find("\nFROM/") != std::string::npos;
+    std::string edited;
+    bool added = false;
+    for (const std::string& line : Lines(file)) {
+        if (!added && !hasFrom && (line.starts_with("RAPID") || line.starts_with("GOTO/"))) {
+            edited += "FROM/0.0,0.0,100.0\nUSRSEQ/2,123,800\n";
+            added = true;
+        }
+        edited += line + "\n";
+        if (!added && hasFrom && line.starts_with("FROM/")) {
+            edited += "USRSEQ/2,123,800\n";
+            added = true;
+        }
+    }
+    return edited;
+}
+
+std::string WithReadmeDNumbers(const std::string& file) {
+    std::string edited;
+    for (std::string line : Lines(file)) {
+        for (const char* side : {"LEFT", "RIGHT"}) {
+            const std::string bare = std::string("CUTCOM/") + side;
+            if (line == bare || line == bare + ",XYPLAN")
+                line = bare + ",1";
+        }
+        edited += line + "\n";
+    }
+    return edited;
+}
+
+struct ReadmeCase {
+    const char* file;
+    int lineAsWritten;  // of the position error of the file as the CAM system wrote it
+    int lineAfter;      // of the error after the start statements; 0: written
+    bool dNumbers;      // the D numbers make it convert
+};
+
+// The README's table of the real files, line for line.
+TEST(CorpusReadmeTest, EachFileDoesWhatTheReadmeSays) {
+    const std::optional<fs::path> folder = CorpusFolder();
+    if (!folder)
+        GTEST_SKIP() << "no corpus of real clsf files; set PELLOWRIN_CORPUS to its folder";
+    const ReadmeCase cases[] = {
+        {"TORETC_250_BOK.cls", 8, 0, false},
+        {"_1_KONTUR_NAR_40_N2.cls", 8, 0, false},
+        {"_2_KONTUR_VNUT_40_N2.cls", 8, 0, false},
+        {"_3_PAZ_125_N2.cls", 8, 0, false},
+        {"_4_SVERL_63_N2.cls", 9, 0, false},
+        {"_7_KONTUR_125_N2_116.cls", 9, 0, false},
+        {"_10_KONTUR_125_N2_162.cls", 9, 0, false},
+        {"cutcom.clsf", 9, 19, true},
+        {"cutcom2.clsf", 9, 19, true},
+        {"nurbs.clsf", 8, 0, false},
+        {"ust_a.cls", 10, 0, false},
+        {"ust_a2.cls", 10, 0, false},
+        {"standart_drill.clsf", 9, 11, false},
+        {"deep_drill.clsf", 9, 11, false},
+    };
+    const std::string rapid =
+        "%d 行目の RAPID 前に USRSEQ/ が無いか RAPID か CIRCLE/ が有ります。\nncf は作成しません。";
+    const std::string drill =
+        "%d 行目の GOTO/ 前に RAPID か GOTO/ か CIRCLE/ が有りません。\nncf は作成しません。";
+    for (const ReadmeCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = ReadFile(*folder / c.file);
+        const bool drilling = file.find("\nCYCLE/") != std::string::npos;
+        const Conversion asWritten = Convert(file);
+        EXPECT_EQ(asWritten.outcome, RunOutcome::Error);
+        EXPECT_EQ(asWritten.messages, std::vector<std::string>{Format(
+                                          (drilling ? drill : rapid).c_str(), c.lineAsWritten)});
+
+        const Conversion started = Convert(WithReadmeStart(file));
+        if (c.lineAfter == 0) {
+            EXPECT_EQ(started.outcome, RunOutcome::Written) << started.messages.front();
+        } else {
+            EXPECT_EQ(started.outcome, RunOutcome::Error);
+            EXPECT_EQ(started.status.substr(0, started.status.find("行")),
+                      " " + std::to_string(c.lineAfter));
+        }
+        if (c.dNumbers) {
+            const Conversion edited = Convert(WithReadmeDNumbers(WithReadmeStart(file)));
+            EXPECT_EQ(edited.outcome, RunOutcome::Written) << edited.messages.front();
+        }
+    }
+}
+
+// The file with CUTCOM/LEFT,XYPLAN, mended as the README says, runs through a real control's
+// interpreter with its compensation applied.
+TEST(CorpusReadmeTest, InterpreterRunsTheMendedCompensation) {
+    const std::optional<fs::path> folder = CorpusFolder();
+    if (!folder)
+        GTEST_SKIP() << "no corpus of real clsf files; set PELLOWRIN_CORPUS to its folder";
+    const Conversion run =
+        Convert(WithReadmeDNumbers(WithReadmeStart(ReadFile(*folder / "cutcom.clsf"))));
+    ASSERT_EQ(run.outcome, RunOutcome::Written) << run.messages.front();
+    EXPECT_NE(run.ncText.find("G41"), std::string::npos);
+    EXPECT_NE(run.ncText.find("D1"), std::string::npos);
+    TempFolder temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string ncPath = temp / "cutcom.ncf";
+    WriteBytes(ncPath, run.ncFile);
+    const NcCheckRun check = RunNcCheck({"--from", "0,0,100"}, ncPath);
+    PELLOWRIN_SKIP_UNLESS_RAN(check);
+    EXPECT_EQ(check.exitStatus, 0) << check.out;
+    EXPECT_TRUE(check.out.starts_with("ok: ")) << check.out;
+}
+
 TEST(CorpusFolderTest, EveryFileHasItsExpectedOutcome) {
     const std::optional<fs::path> folder = CorpusFolder();
     if (!folder)
