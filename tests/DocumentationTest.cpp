@@ -254,8 +254,8 @@ TEST(DocumentationTest, QuotedMessagesAreThePrograms) {
     struct Quoted {
         std::string document, open, close;
     };
-    for (const Quoted& doc : {Quoted{"README.md", "\"", "\""},
-                              Quoted{"docs/guide.html", "「", "」"}}) {
+    for (const Quoted& doc :
+         {Quoted{"README.md", "\"", "\""}, Quoted{"docs/guide.html", "「", "」"}}) {
         // The README wraps its lines inside a quote at a blank.
         std::string text = std::regex_replace(Source(doc.document), std::regex("\n *"), " ");
         int quoted = 0;
@@ -290,8 +290,9 @@ TEST(DocumentationTest, NamesTheProgramsOptions) {
         options.insert((*it)[1]);
     }
     ASSERT_GT(options.size(), 6u) << help;
-    for (const std::string name : {"README.md", "docs/guide.html", "docs/man/pellowrin-convert.1.in",
-                                   "docs/man/ja/pellowrin-convert.1.in"}) {
+    for (const std::string name :
+         {"README.md", "docs/guide.html", "docs/man/pellowrin-convert.1.in",
+          "docs/man/ja/pellowrin-convert.1.in"}) {
         SCOPED_TRACE(name);
         const std::string text = PlainHyphens(Source(name));
         for (const std::string& known : options)
@@ -350,7 +351,8 @@ TEST(DocumentationTest, HelpNamesTheGuideWhereItLies) {
     ASSERT_TRUE(guide.starts_with(man)) << guide;
     guide.erase(0, man.size());
 #endif
-    EXPECT_EQ(test::ReadBytes(guide), Source("docs/guide.html")) << guide;
+    EXPECT_TRUE(test::ReadBytes(guide) == Source("docs/guide.html"))
+        << guide << " is not the guide of this tree";
     std::error_code error;
     EXPECT_TRUE(std::filesystem::equivalent(test::PathOf(guide).parent_path(),
                                             test::PathOf(PELLOWRIN_CONVERT_EXE).parent_path(),
