@@ -425,7 +425,13 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
         const CommandResult help = Run(arguments);
         EXPECT_EQ(help.exitStatus, 0);
         EXPECT_EQ(help.out.rfind("使い方: pellowrin-convert [オプション] CLSF...\n", 0), 0u);
+#if defined(_WIN32)
+        // Windows has no manual pages: the help names the guide beside the program alone.
+        EXPECT_EQ(help.out.find("man "), std::string::npos);
+        EXPECT_NE(help.out.find("\\guide.html を見てください。\n"), std::string::npos);
+#else
         EXPECT_NE(help.out.find("man pellowrin-convert"), std::string::npos);
+#endif
         EXPECT_EQ(help.err, "");
     }
     for (const std::string arguments : {"--version", "-V"}) {
