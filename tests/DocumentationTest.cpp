@@ -256,8 +256,33 @@ TEST(DocumentationTest, QuotedMessagesAreThePrograms) {
     };
     for (const Quoted& doc :
          {Quoted{"README.md", "\"", "\""}, Quoted{"docs/guide.html", "「", "」"}}) {
-        // The README wraps its lines inside a quote at a blank.
-        std::string text = std::regex_replace(Source(doc.document), std::regex("\n *"), " ");
+        // The README wraps its lines inside a quote: between two Japanese characters the
+        // break stands for nothing, elsewhere for a blank. "N 行目" stands for any line.
+        const std::string source = Source(doc.document);
+        std::string text;
+        for (std::size_t at = 0; at < source.size(); ++at) {
+            if (source[at] != '\n') {
+                text += source[at];
+                continue;
+            }
+            std::size_t next = at + 1;
+            while (next < source.size() && source[next] == ' ')
+                ++next;
+            const bool japanese = !text.empty() && (text.back() & 0x80) != 0 &&
+                                  next < source.size() && (source[next] & 0x80) != 0;
+            if (!japanese)
+                text += ' ';
+            at = next - 1;
+        }
+        const auto isMessage = [&](std::string quote) {
+            if (quote.starts_with("N "))
+                quote.replace(0, 1, "1");
+            for (const std::regex& message : messages) {
+                if (std::regex_search(quote, message))
+                    return true;
+            }
+            return false;
+        };
         int quoted = 0;
         for (std::size_t at = text.find(doc.open); at != std::string::npos;
              at = text.find(doc.open, at + 1)) {
@@ -270,9 +295,7 @@ TEST(DocumentationTest, QuotedMessagesAreThePrograms) {
             if (quote.find("行目") == std::string::npos || quote.find("%d") != std::string::npos)
                 continue;
             ++quoted;
-            bool known = false;
-            for (const std::regex& message : messages)
-                known = known || std::regex_search(quote, message);
+            const bool known = isMessage(quote);
             EXPECT_TRUE(known) << doc.document << ": " << quote;
         }
         EXPECT_GT(quoted, 5) << doc.document;
