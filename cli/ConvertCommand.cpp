@@ -24,6 +24,7 @@
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadStart.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
@@ -641,9 +642,13 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::min(chains.size(), options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores);
-    std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < threads; ++t)
-        workers.emplace_back(work);
+    std::vector<std::thread> workers(threads);
+    std::size_t started = 0;
+    for (std::thread& worker : workers)
+        started += TryStartThread(worker, work) ? 1 : 0;
+    // Without a thread to be had, this one converts every file, then reports them all.
+    if (started == 0)
+        work();
 
     // Each file's output as soon as it and every file before it are done.
     int highest = kExitWritten;
@@ -655,8 +660,10 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
         out << result.out.str() << std::flush;
         highest = std::max(highest, result.status);
     }
-    for (std::thread& worker : workers)
-        worker.join();
+    for (std::thread& worker : workers) {
+        if (worker.joinable())
+            worker.join();
+    }
     return highest;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "convert/NumberReader.h"
+#include "platform/ThreadStart.h"
 
 namespace pellowrin {
 
@@ -38,12 +38,17 @@ LineScan::LineScan(std::string_view text, const std::vector<std::string>& skipWo
         m_words->separator = stmtWords[static_cast<std::size_t>(separatorIndex)];
         m_words->gotoIndex = gotoIndex;
         m_slots.resize(static_cast<std::size_t>(threads * kSlotsPerThread));
-        for (int worker = 0; worker < threads; ++worker)
-            m_workers.emplace_back(&LineScan::Work, this, worker);
+        m_workers.reserve(static_cast<std::size_t>(threads));
+        for (int worker = 0; worker < threads; ++worker) {
+            std::thread& thread = m_workers.emplace_back();
+            if (!TryStartThread(thread, [this, worker] { Work(worker); })) {
+                // Each thread has its share of the pieces: with one missing, none reads ahead.
+                m_workers.pop_back();
+                StopWorkers();
+                return;
+            }
+        }
     } catch (const std::bad_alloc&) {
-        StopWorkers();
-    } catch (const std::system_error&) {
-        // Each thread has its share of the pieces: with one missing, none reads ahead.
         StopWorkers();
     }
 }

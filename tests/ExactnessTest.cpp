@@ -14,6 +14,7 @@
 
 #include "bench/ClsfGenerator.h"
 #include "ncout/DecimalText.h"
+#include "platform/ThreadStart.h"
 #include "tests/Harness.h"
 #include "tests/RealCorpus.h"
 #include "tests/reference/ReferenceConvert.h"
@@ -102,6 +103,18 @@ TEST(ExactnessTest, LinesReadAheadAreTheLinesOfTheText) {
         ExpectSameRun(clsf, false, {}, 4096);
         ExpectSameRun(clsf, false, {}, 37);
     }
+}
+
+// A machine that gives no thread (a process limit reached): the run reads its lines and writes
+// its blocks itself, with the same result, whole or stopped at a fault.
+TEST(ExactnessTest, RunWithoutAThreadToBeHadConvertsTheSame) {
+    const bool before = FailThreadStartsForTesting(true);
+    for (const std::string& clsf :
+         {gen::GenerateClsf(20000, 8), gen::GenerateClsf(20000, 9, gen::Fault::NoFeed, 12000)}) {
+        ExpectSameRun(clsf, false, {}, 4096);
+        ExpectSameRun(clsf, true, {});
+    }
+    FailThreadStartsForTesting(before);
 }
 
 // The threads that read ahead and the file's writer start afresh with every run of a window,
