@@ -335,8 +335,8 @@ struct FileReport {
 void WriteJson(std::ostream& out, const FileReport& report) {
     const ScriptedHost& host = report.host;
     const std::string status = host.GetControlText(res::kStatusLine);
-    out << "{\"clsf\":";
-    WriteJsonString(out, DecodeForDisplay(report.clsf));
+    out << '{';
+    WriteJsonPath(out, "clsf", report.clsf);
     out << ",\"outcome\":";
     WriteJsonString(out, OutcomeName(report.outcome));
     if (report.outcome == Outcome::Error) {
@@ -369,8 +369,8 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     out << "},\"unused\":";
     WriteJsonArray(out, report.dlg.m_unusedWords,
                    [&](std::string_view word) { WriteJsonString(out, DecodeForDisplay(word)); });
-    out << ",\"ncf\":";
-    WriteJsonString(out, DecodeForDisplay(report.dlg.m_ncWords[kNcOutputPath]));
+    out << ',';
+    WriteJsonPath(out, "ncf", report.dlg.m_ncWords[kNcOutputPath]);
     out << ",\"warnings\":";
     WriteJsonArray(out, report.warnings, [&](const Warning& warning) {
         out << "{\"code\":";
@@ -502,7 +502,8 @@ std::optional<long long> LineOfStatus(const std::string& status) {
 int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
                 std::ostream& err, const Console& console) {
     const std::string clsfPath = FullPath(clsf);
-    ProgressLine progress(err, console.progressOnErr);
+    // With --json nothing but the objects goes out, not even on a terminal.
+    ProgressLine progress(err, console.progressOnErr && !options.json);
     ConsoleHost host(options, err, console, progress);
     host.SetTextObserver([&progress](int controlId, const std::string& text) {
         if (controlId == res::kStatusLine)

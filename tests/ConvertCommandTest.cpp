@@ -451,9 +451,11 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
         {"--json=yes part.cls", "オプション --json は値を取りません"},
         {"part.cls -j", "オプション -j には値 N が必要です"},
         {"part.cls --jobs", "オプション --jobs には値 N が必要です"},
-        {"-j 0 part.cls", "-j の値は 1 以上の整数にしてください: 0"},
-        {"--jobs=2x part.cls", "-j の値は 1 以上の整数にしてください: 2x"},
-        {"-j -1 part.cls", "-j の値は 1 以上の整数にしてください: -1"},
+        {"-j 0 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 0"},
+        {"--jobs=2x part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 2x"},
+        {"-j -1 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: -1"},
+        {"-j 4097 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 4097"},
+        {"-j 10000 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 10000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -493,6 +495,50 @@ std::vector<std::string> WarningCodes(const Json& json) {
     }
     return codes;
 }
+
+#if !defined(_WIN32)
+// A Linux name that is not UTF-8 (here Latin-1 and Shift JIS bytes) is carried as its bytes in
+// hex beside a readable form that no file of another name matches; a UTF-8 name as it is.
+TEST_F(ConvertCommandTest, JsonCarriesANameThatIsNotUtf8AsItsBytes) {
+    MakeNcfFolder();
+    struct Case {
+        std::string name;
+        std::string readable;  // what "clsf" holds
+        std::string bytes;     // what "clsf_bytes" holds, "" for no such member
+    };
+    const Case cases[] = {
+        {"bad\xC3.cls", "bad\xEF\xBF\xBD.cls", "626164c32e636c73"},
+        {"\x95\x94.cls", "\xEF\xBF\xBD\xEF\xBF\xBD.cls", "95942e636c73"},
+        {"\xE9\x83\xA8\xC3.cls", "\xE9\x83\xA8\xEF\xBF\xBD.cls", "e983a8c32e636c73"},
+        {"部品.cls", "部品.cls", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        WriteBytes(folder / c.name, Whole());
+        const Json json = RunJson(c.name, 0);
+        EXPECT_EQ(json["outcome"].text, "written");
+        EXPECT_EQ(json["clsf"].text, c.readable);
+        const std::string ncName = c.name.substr(0, c.name.size() - 3) + "ncf";
+        EXPECT_EQ(json["ncf"].text.find(folder / "_ncf/"), 0u);
+        if (c.bytes.empty()) {
+            EXPECT_EQ(json.members.count("clsf_bytes"), 0u);
+            EXPECT_EQ(json.members.count("ncf_bytes"), 0u);
+            EXPECT_EQ(json["ncf"].text, folder / ("_ncf/" + ncName));
+            continue;
+        }
+        EXPECT_EQ(json.keys[1], "clsf_bytes");
+        EXPECT_EQ(json["clsf_bytes"].text, c.bytes);
+        // The hex of the NC path names the very file that was written.
+        std::string ncPath;
+        const std::string& hex = json["ncf_bytes"].text;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            ncPath += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        EXPECT_EQ(ncPath, folder / ("_ncf/" + ncName));
+        EXPECT_EQ(ReadBytes(ncPath), ReadBytes(folder / ("_ncf/" + ncName)));
+        EXPECT_TRUE(IsValidUtf8(json["ncf"].text));
+    }
+}
+#endif
 
 TEST_F(ConvertCommandTest, SeveralFilesReportInArgumentOrderWithTheHighestStatus) {
     MakeNcfFolder();
