@@ -367,8 +367,24 @@ void WriteJson(std::ostream& out, const FileReport& report) {
         separator = ",";
     }
     out << "},\"unused\":";
-    WriteJsonArray(out, report.dlg.m_unusedWords,
-                   [&](std::string_view word) { WriteJsonString(out, DecodeForDisplay(word)); });
+    // A word longer than a status line could hold is given as its beginning and "…", as a
+    // list of more words than the run keeps is given as its beginning: unused_cut says so.
+    bool cut = report.dlg.m_unusedWordsCut;
+    WriteJsonArray(out, report.dlg.m_unusedWords, [&](std::string_view word) {
+        if (word.size() <= MyDlg::kMostUnusedListBytes) {
+            WriteJsonString(out, DecodeForDisplay(word));
+            return;
+        }
+        cut = true;
+        std::size_t end = MyDlg::kMostUnusedListBytes;
+        if (IsValidUtf8(word)) {
+            while ((static_cast<unsigned char>(word[end]) & 0xC0) == 0x80)
+                --end;
+        }
+        WriteJsonString(out, DecodeForDisplay(word.substr(0, end)) + "…");
+    });
+    if (cut)
+        out << ",\"unused_cut\":true";
     out << ',';
     WriteJsonPath(out, "ncf", report.dlg.m_ncWords[kNcOutputPath]);
     out << ",\"warnings\":";
@@ -411,6 +427,9 @@ void WriteUnusedWords(std::ostream& out, const MyDlg& dlg, bool terminal) {
         }
         out << comma;
     }
+    // More words than the run keeps: as the status line marks them.
+    if (dlg.m_unusedWordsCut)
+        out << "…";
 }
 
 void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host,
@@ -515,11 +534,25 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     // Judged when the run has reached the end of the clsf and is about to write, so that
     // --strict can keep an existing NC file as it was.
     std::vector<Warning> warnings;
+    // Motion among the words that the run's list had no room for must warn all the same; a
+    // few of them say enough.
+    constexpr std::size_t kMostMotionNotKept = 100;
+    std::vector<std::string_view> motionNotKept;
+    dlg.m_unusedWordNotKept = [&motionNotKept](std::string_view word) {
+        if (motionNotKept.size() < kMostMotionNotKept && !MotionWordOf(word).empty() &&
+            std::find(motionNotKept.begin(), motionNotKept.end(), word) == motionNotKept.end()) {
+            motionNotKept.push_back(word);
+        }
+    };
     files.SetBeforeWrite([&]() -> std::optional<std::string> {
         const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
+        // Every word not kept appeared after every word kept: in this order they are the
+        // words' order of first appearance.
+        std::vector<std::string_view> words = dlg.m_unusedWords;
+        words.insert(words.end(), motionNotKept.begin(), motionNotKept.end());
         // The clsf text as the run read it: the warnings are judged on those bytes, never on
         // a second reading.
-        warnings = FindWarnings(dlg.m_clsfText.View(), dlg.m_unusedWords, moves, dlg.m_notices);
+        warnings = FindWarnings(dlg.m_clsfText.View(), words, moves, dlg.m_notices);
         if (!options.strict || warnings.empty())
             return std::nullopt;
         std::string refusal;

@@ -14,6 +14,11 @@ namespace {
 // Pieces in flight per reading thread: enough to keep each busy while the run catches up.
 constexpr int kSlotsPerThread = 3;
 
+// Lines scanned ahead in one piece. A piece of real clsf lines holds far fewer; one of empty or
+// very short lines would otherwise need 48 bytes of scan for every byte of text. The run reads
+// the rest of such a piece itself.
+constexpr std::size_t kMostLinesPerPiece = 16384;
+
 std::size_t LineEnd(std::string_view text, std::size_t from) {
     const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
     return lf == nullptr ? text.size()
@@ -104,7 +109,8 @@ void LineScan::ScanLine(std::string_view line, const LineScanWords& words, Scann
 void LineScan::Scan(std::int64_t piece, Slot& slot) const {
     slot.lines.clear();
     const std::size_t end = PieceStart(piece + 1);
-    for (std::size_t start = PieceStart(piece); start < end;) {
+    for (std::size_t start = PieceStart(piece);
+         start < end && slot.lines.size() < kMostLinesPerPiece;) {
         ScannedLine& scanned = slot.lines.emplace_back();
         scanned.end = LineEnd(m_text, start);
         ScanLine(m_text.substr(start, scanned.end - start), *m_words, scanned);

@@ -946,6 +946,53 @@ TEST_F(ConvertCommandTest, WideAndMarkedClsfConvertAsTheirUtf8Text) {
     }
 }
 
+// A list of more unused words than the run keeps, and a word longer than a status line holds:
+// unused holds their beginnings and unused_cut says so; motion among the words left out warns
+// all the same, and --strict refuses it.
+TEST_F(ConvertCommandTest, UnusedWordsBeyondTheListAreCutAndStillWarn) {
+    MakeNcfFolder();
+    std::string many;
+    for (int i = 0; i < 10005; ++i)
+        many += "W" + std::to_string(i) + "/ON\n";
+    const std::string longWord(70000, 'L');
+    struct Case {
+        const char* name;
+        std::string clsf;
+        std::size_t unused;
+        std::string last;  // the last word of unused
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        {"many", Whole(many), 10000, "W9999", {}},
+        {"many, then motion",
+         Whole(many + "  goto/1.0,2.0,3.0\nGOHOME\n"),
+         10000,
+         "W9999",
+         {"unconverted_motion"}},
+        {"a long word", Whole(longWord + "/1\n"), 1, std::string(65536, 'L') + "…", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(folder / "part.cls", c.clsf);
+        const Json json = RunJson("--overwrite part.cls", 0);
+        EXPECT_EQ(json["outcome"].text, "written");
+        ASSERT_EQ(json["unused"].items.size(), c.unused);
+        EXPECT_TRUE(json["unused"].items.back().text == c.last);
+        const auto unused = std::find(json.keys.begin(), json.keys.end(), "unused");
+        ASSERT_NE(unused + 1, json.keys.end());
+        EXPECT_EQ(unused[1], "unused_cut");
+        EXPECT_EQ(json["unused_cut"].text, "true");
+        EXPECT_EQ(json["status"].text.substr(json["status"].text.size() - 3), "…");
+        EXPECT_EQ(WarningCodes(json), c.codes);
+        if (!c.codes.empty()) {
+            EXPECT_EQ(json["warnings"].items[0]["text"].text,
+                      "工具を動かす命令 「  goto」「GOHOME」 が変換されていません。NC "
+                      "プログラムはその動きをしません。");
+            EXPECT_EQ(RunJson("--overwrite --strict part.cls", 4)["outcome"].text, "refused");
+        }
+    }
+}
+
 TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
     MakeNcfFolder();
     WriteBytes(folder / "warned.cls", Whole("GOHOME\n"));
