@@ -984,6 +984,12 @@ TEST_F(ConvertCommandTest, UnusedWordsBeyondTheListAreCutAndStillWarn) {
         EXPECT_EQ(json["unused_cut"].text, "true");
         EXPECT_EQ(json["status"].text.substr(json["status"].text.size() - 3), "…");
         EXPECT_EQ(WarningCodes(json), c.codes);
+        if (c.unused > 1) {
+            // The text output lists the words kept, then the same mark.
+            const std::vector<std::string> lines = test::Lines(Run("--overwrite part.cls").out);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_TRUE(lines.back().ends_with(",W9998,W9999,…")) << lines.back().size();
+        }
         if (!c.codes.empty()) {
             EXPECT_EQ(json["warnings"].items[0]["text"].text,
                       "工具を動かす命令 「  goto」「GOHOME」 が変換されていません。NC "
