@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,18 @@ class MyDlg : public Dialog {
     std::unordered_set<std::string_view> m_unusedIndex;
     // Why the last run stopped, where the cause is plain (StopKind::None otherwise).
     StopCause m_stopCause;
+    // A list of more words than a status line or a script could use is not kept whole: at most
+    // this many first appearances (the memory stays bounded whatever the clsf holds), and the
+    // status line lists them as far as they fit in kMostUnusedListBytes.
+    static constexpr std::size_t kMostUnusedWords = 10'000;
+    static constexpr std::size_t kMostUnusedListBytes = std::size_t{64} << 10;
+    // Words were left out: more than kMostUnusedWords distinct ones.
+    bool m_unusedWordsCut = false;
+    // Told of every new word that is not kept, while the run holds the clsf text.
+    std::function<void(std::string_view)> m_unusedWordNotKept;
+    // The status line's list: every word followed by ",", as far as the words fit whole in
+    // kMostUnusedListBytes; "…" after the last one shown when any word is not shown.
+    std::string UnusedWordList() const;
     // The clsf text in pieces of this size goes to the threads that read ahead of the run;
     // m_scanThreads of them, or as many as the cores allow when negative.
     std::size_t m_scanPieceBytes = std::size_t{256} << 10;

@@ -3,12 +3,20 @@
 //   UnusedWords/N     N distinct unrecognised words: time per conversion grows linearly
 //   LongLine/MiB      one line of that many MiB read from a real (sparse) file: peak memory
 //   LineCount         2^31 + 2 lines (2 GiB, about three minutes): the last line's number
+//   HostileFile/kind  pellowrin-convert --json started as a user starts it on a file of 10^7
+//                     distinct unused words (0), 10^7 empty lines (1) or one command word of
+//                     10^8 bytes (2): its peak memory against the clsf size + 64 MiB (run
+//                     alone, --benchmark_filter=HostileFile: the child's peak includes what
+//                     this process holds when it forks)
 // Run on demand; LineCount alone with --benchmark_filter=LineCount.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +145,91 @@ void LineCount(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(LineCount)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The three files that once took many times their size in memory.
+std::string HostileText(int kind) {
+    std::string text;
+    switch (kind) {
+        case 0: {
+            // "W" and the number in base 36: 10^7 distinct words in 69 MB.
+            static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+            for (int i = 0; i < 10'000'000; ++i) {
+                char word[16];
+                char* end = word + sizeof word;
+                *--end = '\n';
+                int n = i;
+                do {
+                    *--end = kDigits[n % 36];
+                    n /= 36;
+                } while (n > 0);
+                *--end = 'W';
+                text.append(end, word + sizeof word);
+            }
+            break;
+        }
+        case 1:
+            text.assign(10'000'000, '\n');
+            break;
+        default:
+            text.assign(100'000'000, 'A');
+            text += "/1\n";
+            break;
+    }
+    return text;
+}
+
+void HostileFile(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "pellowrin-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::filesystem::create_directory(folder + "/_ncf");
+    const std::string path = folder + "/hostile.cls";
+    std::size_t bytes = 0;
+    {
+        const std::string text = HostileText(kind);
+        bytes = text.size();
+        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+    }
+    // The child's peak counts what this process holds when it forks: as little as can be.
+    ::malloc_trim(0);
+    double peak = 0;
+    int status = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            ::execl(PELLOWRIN_CONVERT_EXE, PELLOWRIN_CONVERT_EXE, "--json", "--overwrite",
+                    path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        peak = std::max(peak, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    std::filesystem::remove_all(folder);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        state.SkipWithError("the conversion did not write its NC file");
+    const double clsf = static_cast<double>(bytes) / (1 << 20);
+    state.counters["clsf_MiB"] = clsf;
+    state.counters["peak_MiB"] = peak;
+    state.counters["budget_MiB"] = clsf + 64;
+}
+BENCHMARK(HostileFile)
+    ->DenseRange(0, 2)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pellowrin

@@ -24,6 +24,7 @@
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadStart.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
@@ -334,8 +335,8 @@ struct FileReport {
 void WriteJson(std::ostream& out, const FileReport& report) {
     const ScriptedHost& host = report.host;
     const std::string status = host.GetControlText(res::kStatusLine);
-    out << "{\"clsf\":";
-    WriteJsonString(out, DecodeForDisplay(report.clsf));
+    out << '{';
+    WriteJsonPath(out, "clsf", report.clsf);
     out << ",\"outcome\":";
     WriteJsonString(out, OutcomeName(report.outcome));
     if (report.outcome == Outcome::Error) {
@@ -366,10 +367,26 @@ void WriteJson(std::ostream& out, const FileReport& report) {
         separator = ",";
     }
     out << "},\"unused\":";
-    WriteJsonArray(out, report.dlg.m_unusedWords,
-                   [&](std::string_view word) { WriteJsonString(out, DecodeForDisplay(word)); });
-    out << ",\"ncf\":";
-    WriteJsonString(out, DecodeForDisplay(report.dlg.m_ncWords[kNcOutputPath]));
+    // A word longer than a status line could hold is given as its beginning and "…", as a
+    // list of more words than the run keeps is given as its beginning: unused_cut says so.
+    bool cut = report.dlg.m_unusedWordsCut;
+    WriteJsonArray(out, report.dlg.m_unusedWords, [&](std::string_view word) {
+        if (word.size() <= MyDlg::kMostUnusedListBytes) {
+            WriteJsonString(out, DecodeForDisplay(word));
+            return;
+        }
+        cut = true;
+        std::size_t end = MyDlg::kMostUnusedListBytes;
+        if (IsValidUtf8(word)) {
+            while ((static_cast<unsigned char>(word[end]) & 0xC0) == 0x80)
+                --end;
+        }
+        WriteJsonString(out, DecodeForDisplay(word.substr(0, end)) + "…");
+    });
+    if (cut)
+        out << ",\"unused_cut\":true";
+    out << ',';
+    WriteJsonPath(out, "ncf", report.dlg.m_ncWords[kNcOutputPath]);
     out << ",\"warnings\":";
     WriteJsonArray(out, report.warnings, [&](const Warning& warning) {
         out << "{\"code\":";
@@ -410,6 +427,9 @@ void WriteUnusedWords(std::ostream& out, const MyDlg& dlg, bool terminal) {
         }
         out << comma;
     }
+    // More words than the run keeps: as the status line marks them.
+    if (dlg.m_unusedWordsCut)
+        out << "…";
 }
 
 void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host,
@@ -501,7 +521,8 @@ std::optional<long long> LineOfStatus(const std::string& status) {
 int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
                 std::ostream& err, const Console& console) {
     const std::string clsfPath = FullPath(clsf);
-    ProgressLine progress(err, console.progressOnErr);
+    // With --json nothing but the objects goes out, not even on a terminal.
+    ProgressLine progress(err, console.progressOnErr && !options.json);
     ConsoleHost host(options, err, console, progress);
     host.SetTextObserver([&progress](int controlId, const std::string& text) {
         if (controlId == res::kStatusLine)
@@ -513,11 +534,25 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     // Judged when the run has reached the end of the clsf and is about to write, so that
     // --strict can keep an existing NC file as it was.
     std::vector<Warning> warnings;
+    // Motion among the words that the run's list had no room for must warn all the same; a
+    // few of them say enough.
+    constexpr std::size_t kMostMotionNotKept = 100;
+    std::vector<std::string_view> motionNotKept;
+    dlg.m_unusedWordNotKept = [&motionNotKept](std::string_view word) {
+        if (motionNotKept.size() < kMostMotionNotKept && !MotionWordOf(word).empty() &&
+            std::find(motionNotKept.begin(), motionNotKept.end(), word) == motionNotKept.end()) {
+            motionNotKept.push_back(word);
+        }
+    };
     files.SetBeforeWrite([&]() -> std::optional<std::string> {
         const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
+        // Every word not kept appeared after every word kept: in this order they are the
+        // words' order of first appearance.
+        std::vector<std::string_view> words = dlg.m_unusedWords;
+        words.insert(words.end(), motionNotKept.begin(), motionNotKept.end());
         // The clsf text as the run read it: the warnings are judged on those bytes, never on
         // a second reading.
-        warnings = FindWarnings(dlg.m_clsfText.View(), dlg.m_unusedWords, moves, dlg.m_notices);
+        warnings = FindWarnings(dlg.m_clsfText.View(), words, moves, dlg.m_notices);
         if (!options.strict || warnings.empty())
             return std::nullopt;
         std::string refusal;
@@ -641,9 +676,13 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::min(chains.size(), options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores);
-    std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < threads; ++t)
-        workers.emplace_back(work);
+    std::vector<std::thread> workers(threads);
+    std::size_t started = 0;
+    for (std::thread& worker : workers)
+        started += TryStartThread(worker, work) ? 1 : 0;
+    // Without a thread to be had, this one converts every file, then reports them all.
+    if (started == 0)
+        work();
 
     // Each file's output as soon as it and every file before it are done.
     int highest = kExitWritten;
@@ -655,8 +694,10 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
         out << result.out.str() << std::flush;
         highest = std::max(highest, result.status);
     }
-    for (std::thread& worker : workers)
-        worker.join();
+    for (std::thread& worker : workers) {
+        if (worker.joinable())
+            worker.join();
+    }
     return highest;
 }
 

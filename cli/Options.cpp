@@ -32,11 +32,15 @@ struct Option {
     Apply apply;
 };
 
+// More files at a time than this would only wait for each other's cores and memory.
+constexpr int kMostJobs = 4096;
+
 bool ParseJobs(ConvertOptions& options, std::string_view value, std::string& error) {
     int jobs = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 4096) {
-        error = "-j の値は 1 以上の整数にしてください: " + std::string(value);
+    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > kMostJobs) {
+        error = "-j の値は 1 以上 " + std::to_string(kMostJobs) +
+                " 以下の整数にしてください: " + std::string(value);
         return false;
     }
     options.jobs = jobs;

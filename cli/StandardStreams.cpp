@@ -1,9 +1,14 @@
 #include "cli/StandardStreams.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "cli/ExitStatus.h"
+#include "platform/FileServices.h"
 #include "platform/TextEncoding.h"
 
 #if defined(_WIN32)
@@ -151,6 +156,92 @@ StandardStreams::~StandardStreams() {
         std::cout.rdbuf(m_savedOut);
     if (m_savedErr != nullptr)
         std::cerr.rdbuf(m_savedErr);
+}
+
+// Passes everything on to the buffer it watches and keeps the system's error code of the first
+// write that failed there.
+class ReportStreams::Watched : public std::streambuf {
+  public:
+    explicit Watched(std::ostream& stream) : m_stream(stream), m_inner(stream.rdbuf()) {
+        m_stream.rdbuf(this);
+    }
+    ~Watched() override { m_stream.rdbuf(m_inner); }
+
+    std::ostream& Stream() { return m_stream; }
+    bool Failed() const { return m_failed; }
+    unsigned long Error() const { return m_error; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (traits_type::eq_int_type(m_inner->sputc(traits_type::to_char_type(c)),
+                                     traits_type::eof())) {
+            Fail();
+            return traits_type::eof();
+        }
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        const std::streamsize written = m_inner->sputn(text, count);
+        if (written < count)
+            Fail();
+        return written;
+    }
+    int sync() override {
+        if (m_inner->pubsync() == -1) {
+            Fail();
+            return -1;
+        }
+        return 0;
+    }
+
+  private:
+    void Fail() {
+        if (m_failed)
+            return;
+        m_failed = true;
+#if defined(_WIN32)
+        m_error = GetLastError();
+#else
+        m_error = static_cast<unsigned long>(errno);
+#endif
+    }
+
+    std::ostream& m_stream;
+    std::streambuf* m_inner;
+    bool m_failed = false;
+    unsigned long m_error = 0;
+};
+
+ReportStreams::ReportStreams()
+    : m_out(std::make_unique<Watched>(std::cout)), m_err(std::make_unique<Watched>(std::cerr)) {
+#if !defined(_WIN32)
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+ReportStreams::~ReportStreams() = default;
+
+int ReportStreams::Finish(int status) {
+    m_out->Stream().flush();
+    m_err->Stream().flush();
+    if (m_out->Failed()) {
+#if defined(_WIN32)
+        const bool pipeClosed =
+            m_out->Error() == ERROR_BROKEN_PIPE || m_out->Error() == ERROR_NO_DATA;
+#else
+        const bool pipeClosed = m_out->Error() == EPIPE;
+#endif
+        const std::string_view reason =
+            pipeClosed ? std::string_view("パイプの読み取り側が閉じられています。")
+                       : ReasonForError(m_out->Error());
+        m_err->Stream() << "pellowrin-convert: 標準出力に書き込めません。" << reason << '\n'
+                        << std::flush;
+    }
+    if (m_out->Failed() || m_err->Failed())
+        return std::max(status, kExitFileError);
+    return status;
 }
 
 }  // namespace pellowrin::cli

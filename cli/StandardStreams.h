@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -42,6 +43,27 @@ class StandardStreams {
     std::unique_ptr<std::streambuf> m_errBuffer;
     std::streambuf* m_savedOut = nullptr;
     std::streambuf* m_savedErr = nullptr;
+};
+
+// Watches standard output and error for the life of the object: the first write to each that
+// the system refuses (a full disk, /dev/full, a pipe whose reader has gone) is kept with its
+// reason, so that a report that was lost is never taken for one that was made. A closed pipe
+// is such a refusal, not the end of the program (SIGPIPE is ignored).
+class ReportStreams {
+  public:
+    ReportStreams();
+    ~ReportStreams();
+    ReportStreams(const ReportStreams&) = delete;
+    ReportStreams& operator=(const ReportStreams&) = delete;
+
+    // Flushes both streams. When standard output lost text, says so on standard error (while
+    // that can still be written); when either lost text, the status is at least kExitFileError.
+    int Finish(int status);
+
+  private:
+    class Watched;
+    std::unique_ptr<Watched> m_out;
+    std::unique_ptr<Watched> m_err;
 };
 
 }  // namespace pellowrin::cli

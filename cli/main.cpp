@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());
     const StandardStreams streams;
+    ReportStreams report;
 
     ConvertOptions options;
     std::string error;
@@ -27,19 +28,20 @@ int main(int argc, char** argv) {
                            error)) {
         case Parsed::Help:
             std::cout << HelpText(ProgramFolder());
-            return 0;
+            return report.Finish(0);
         case Parsed::Version:
             std::cout << VersionText();
-            return 0;
+            return report.Finish(0);
         case Parsed::Usage:
             // The error quotes the argument, which may hold anything.
             if (streams.ErrShownOnTerminal())
                 error = EscapeControls(error);
             std::cerr << "pellowrin-convert: " << error << "\n" << kSeeHelp << "\n";
-            return kExitUsage;
+            return report.Finish(kExitUsage);
         case Parsed::Run:
             break;
     }
-    return RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal(),
-                          streams.OutShownOnTerminal(), streams.ErrShownOnTerminal());
+    return report.Finish(RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal(),
+                                        streams.OutShownOnTerminal(),
+                                        streams.ErrShownOnTerminal()));
 }

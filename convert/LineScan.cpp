@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "convert/NumberReader.h"
+#include "platform/ThreadStart.h"
 
 namespace pellowrin {
 
@@ -13,6 +13,11 @@ namespace {
 
 // Pieces in flight per reading thread: enough to keep each busy while the run catches up.
 constexpr int kSlotsPerThread = 3;
+
+// Lines scanned ahead in one piece. A piece of real clsf lines holds far fewer; one of empty or
+// very short lines would otherwise need 48 bytes of scan for every byte of text. The run reads
+// the rest of such a piece itself.
+constexpr std::size_t kMostLinesPerPiece = 16384;
 
 std::size_t LineEnd(std::string_view text, std::size_t from) {
     const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
@@ -38,12 +43,17 @@ LineScan::LineScan(std::string_view text, const std::vector<std::string>& skipWo
         m_words->separator = stmtWords[static_cast<std::size_t>(separatorIndex)];
         m_words->gotoIndex = gotoIndex;
         m_slots.resize(static_cast<std::size_t>(threads * kSlotsPerThread));
-        for (int worker = 0; worker < threads; ++worker)
-            m_workers.emplace_back(&LineScan::Work, this, worker);
+        m_workers.reserve(static_cast<std::size_t>(threads));
+        for (int worker = 0; worker < threads; ++worker) {
+            std::thread& thread = m_workers.emplace_back();
+            if (!TryStartThread(thread, [this, worker] { Work(worker); })) {
+                // Each thread has its share of the pieces: with one missing, none reads ahead.
+                m_workers.pop_back();
+                StopWorkers();
+                return;
+            }
+        }
     } catch (const std::bad_alloc&) {
-        StopWorkers();
-    } catch (const std::system_error&) {
-        // Each thread has its share of the pieces: with one missing, none reads ahead.
         StopWorkers();
     }
 }
@@ -99,7 +109,8 @@ void LineScan::ScanLine(std::string_view line, const LineScanWords& words, Scann
 void LineScan::Scan(std::int64_t piece, Slot& slot) const {
     slot.lines.clear();
     const std::size_t end = PieceStart(piece + 1);
-    for (std::size_t start = PieceStart(piece); start < end;) {
+    for (std::size_t start = PieceStart(piece);
+         start < end && slot.lines.size() < kMostLinesPerPiece;) {
         ScannedLine& scanned = slot.lines.emplace_back();
         scanned.end = LineEnd(m_text, start);
         ScanLine(m_text.substr(start, scanned.end - start), *m_words, scanned);

@@ -45,6 +45,7 @@ class LineScan {
     struct Piece {
         std::size_t end = 0;  // one past the last byte: a line start or the text's end
         bool scanned = false;
+        // Its first lines, in order; the run reads any further lines of the piece itself.
         std::span<const ScannedLine> lines;
     };
 

@@ -49,6 +49,7 @@ RunOutcome MyDlg::RunClsf() {
     m_chordBlocks = 0;
     m_chordsNoticeLine = 0;
     m_ncHandedBytes = 0;
+    m_unusedWordsCut = false;
     // The last run's text goes before the next one is read, not after.
     m_clsfText.Clear();
     ResetStatistics();
@@ -159,9 +160,13 @@ Step MyDlg::ConvertLines(RunContext& ctx) {
                   ScanThreads());
     LineScan::Piece piece;
     while (scan.Next(piece)) {
-        // A piece's lines come scanned, one ScannedLine each, or are found here.
+        // A piece's lines come scanned, one ScannedLine each, or are found here: all of them,
+        // or those after the scanned ones.
         const ScannedLine* scanned = piece.scanned ? piece.lines.data() : nullptr;
+        const ScannedLine* const scannedEnd = scanned + (piece.scanned ? piece.lines.size() : 0);
         while (ctx.lineStart < piece.end) {
+            if (scanned == scannedEnd)
+                scanned = nullptr;
             const std::size_t lineEnd = scanned != nullptr
                                             ? scanned->end
                                             : std::min(text.find('\n', ctx.lineStart), text.size());
@@ -307,8 +312,32 @@ void MyDlg::AddNotice(NoticeKind kind, LineNumber line, double figure) {
 
 void MyDlg::AddUnusedWord(std::string_view line, std::size_t count) {
     const std::string_view word = line.substr(0, count);
-    if (m_unusedIndex.insert(word).second)
-        m_unusedWords.push_back(word);
+    if (m_unusedWords.size() < kMostUnusedWords) {
+        if (m_unusedIndex.insert(word).second)
+            m_unusedWords.push_back(word);
+        return;
+    }
+    if (m_unusedIndex.contains(word))
+        return;
+    m_unusedWordsCut = true;
+    if (m_unusedWordNotKept)
+        m_unusedWordNotKept(word);
+}
+
+std::string MyDlg::UnusedWordList() const {
+    const std::string& comma = m_stmtWords[kStmtComma];
+    std::string list;
+    for (const std::string_view word : m_unusedWords) {
+        if (list.size() + word.size() + comma.size() > kMostUnusedListBytes) {
+            list += "…";
+            return list;
+        }
+        list += word;
+        list += comma;
+    }
+    if (m_unusedWordsCut)
+        list += "…";
+    return list;
 }
 
 }  // namespace pellowrin

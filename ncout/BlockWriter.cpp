@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,6 +9,7 @@
 
 #include "app/Words.h"
 #include "platform/FileServices.h"
+#include "platform/ThreadStart.h"
 
 namespace pellowrin {
 
@@ -70,10 +70,10 @@ BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, Pend
         m_ready.reserve(kMostReady);
         m_spare.reserve(kMostReady);
         m_out.reserve(m_chunkBytes + 4096);
-        m_thread = std::thread(&BlockWriter::Work, this);
+        // Not started (no thread to be had): the run writes its blocks itself.
+        TryStartThread(m_thread, [this] { Work(); });
     } catch (const std::bad_alloc&) {
         // Not started: the run writes its blocks itself.
-    } catch (const std::system_error&) {
     }
 }
 

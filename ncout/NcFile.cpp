@@ -57,10 +57,7 @@ RunOutcome MyDlg::SaveNcFile() {
     std::string list;
     try {
         m_ncText += m_ncWords[kNcFooter];
-        for (const std::string_view word : m_unusedWords) {
-            list += word;
-            list += m_stmtWords[kStmtComma];
-        }
+        list = UnusedWordList();
     } catch (const std::bad_alloc&) {
         std::string().swap(list);
         return fileError(OutOfMemoryError(path));

@@ -15,11 +15,13 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
 #include <thread>
 
+#include "platform/ThreadStart.h"
 #include "plot/NcDecoder.h"
 
 namespace pellowrin::plot {
@@ -862,7 +864,8 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
         BatchQueue queue(4, kBatch);
         Counts& counts = sheet.counts;
         bool read = false;
-        std::thread reader([&] {
+        // The reading, handing each full batch on.
+        const auto readAll = [&](const std::function<void(std::vector<Move>*)>& full) {
             std::vector<Move>* batch = queue.Free();
             read = DecodeNcFile(
                 request.ncPath, request.start,
@@ -873,19 +876,20 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
                                                     : counts.arcs);
                     batch->push_back(move);
                     if (batch->size() == kBatch) {
-                        queue.Full(batch);
+                        full(batch);
                         batch = queue.Free();
                     }
                 },
                 sheet.end, sheet.error);
-            queue.Full(batch);
-            queue.Full(nullptr);
-        });
+            full(batch);
+        };
         std::vector<std::thread> workers;
         std::vector<Move>* working = nullptr;
         const auto settle = [&] {
-            for (std::thread& worker : workers)
-                worker.join();
+            for (std::thread& worker : workers) {
+                if (worker.joinable())
+                    worker.join();
+            }
             workers.clear();
             for (auto& pen : pens)
                 pen->Seal();
@@ -893,20 +897,35 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
                 queue.Release(working);
             working = nullptr;
         };
-        while (std::vector<Move>* batch = queue.NextFull()) {
+        // One batch through the views, each on a thread of its own where one can be had, while
+        // cairo draws the batch before.
+        const auto draw = [&](std::vector<Move>* batch) {
             settle();
             working = batch;
             for (auto& pen : pens) {
-                workers.emplace_back([batch, pen = pen.get()] {
+                const auto add = [batch, pen = pen.get()] {
                     for (const Move& move : *batch)
                         pen->Add(move);
-                });
+                };
+                if (!TryStartThread(workers.emplace_back(), add))
+                    add();
             }
             for (auto& pen : pens)
                 pen->Replay();
+        };
+        std::thread reader;
+        if (TryStartThread(reader, [&] {
+                readAll([&](std::vector<Move>* batch) { queue.Full(batch); });
+                queue.Full(nullptr);
+            })) {
+            while (std::vector<Move>* batch = queue.NextFull())
+                draw(batch);
+            reader.join();
+        } else {
+            // No thread for the reading: this one reads and draws batch by batch.
+            readAll(draw);
         }
         settle();
-        reader.join();
         if (!read) {
             cairo_destroy(cr);
             return false;

@@ -457,9 +457,11 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
         {"--json=yes part.cls", "オプション --json は値を取りません"},
         {"part.cls -j", "オプション -j には値 N が必要です"},
         {"part.cls --jobs", "オプション --jobs には値 N が必要です"},
-        {"-j 0 part.cls", "-j の値は 1 以上の整数にしてください: 0"},
-        {"--jobs=2x part.cls", "-j の値は 1 以上の整数にしてください: 2x"},
-        {"-j -1 part.cls", "-j の値は 1 以上の整数にしてください: -1"},
+        {"-j 0 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 0"},
+        {"--jobs=2x part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 2x"},
+        {"-j -1 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: -1"},
+        {"-j 4097 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 4097"},
+        {"-j 10000 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 10000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -499,6 +501,50 @@ std::vector<std::string> WarningCodes(const Json& json) {
     }
     return codes;
 }
+
+#if !defined(_WIN32)
+// A Linux name that is not UTF-8 (here Latin-1 and Shift JIS bytes) is carried as its bytes in
+// hex beside a readable form that no file of another name matches; a UTF-8 name as it is.
+TEST_F(ConvertCommandTest, JsonCarriesANameThatIsNotUtf8AsItsBytes) {
+    MakeNcfFolder();
+    struct Case {
+        std::string name;
+        std::string readable;  // what "clsf" holds
+        std::string bytes;     // what "clsf_bytes" holds, "" for no such member
+    };
+    const Case cases[] = {
+        {"bad\xC3.cls", "bad\xEF\xBF\xBD.cls", "626164c32e636c73"},
+        {"\x95\x94.cls", "\xEF\xBF\xBD\xEF\xBF\xBD.cls", "95942e636c73"},
+        {"\xE9\x83\xA8\xC3.cls", "\xE9\x83\xA8\xEF\xBF\xBD.cls", "e983a8c32e636c73"},
+        {"部品.cls", "部品.cls", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        WriteBytes(folder / c.name, Whole());
+        const Json json = RunJson(c.name, 0);
+        EXPECT_EQ(json["outcome"].text, "written");
+        EXPECT_EQ(json["clsf"].text, c.readable);
+        const std::string ncName = c.name.substr(0, c.name.size() - 3) + "ncf";
+        EXPECT_EQ(json["ncf"].text.find(folder / "_ncf/"), 0u);
+        if (c.bytes.empty()) {
+            EXPECT_EQ(json.members.count("clsf_bytes"), 0u);
+            EXPECT_EQ(json.members.count("ncf_bytes"), 0u);
+            EXPECT_EQ(json["ncf"].text, folder / ("_ncf/" + ncName));
+            continue;
+        }
+        EXPECT_EQ(json.keys[1], "clsf_bytes");
+        EXPECT_EQ(json["clsf_bytes"].text, c.bytes);
+        // The hex of the NC path names the very file that was written.
+        std::string ncPath;
+        const std::string& hex = json["ncf_bytes"].text;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            ncPath += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        EXPECT_EQ(ncPath, folder / ("_ncf/" + ncName));
+        EXPECT_EQ(ReadBytes(ncPath), ReadBytes(folder / ("_ncf/" + ncName)));
+        EXPECT_TRUE(IsValidUtf8(json["ncf"].text));
+    }
+}
+#endif
 
 TEST_F(ConvertCommandTest, SeveralFilesReportInArgumentOrderWithTheHighestStatus) {
     MakeNcfFolder();
@@ -903,6 +949,59 @@ TEST_F(ConvertCommandTest, WideAndMarkedClsfConvertAsTheirUtf8Text) {
         EXPECT_EQ(json["warnings"].items.size(), 0u);
         for (const std::string& key : kStatKeys)
             EXPECT_EQ(json["stats"][key].text, plain["stats"][key].text) << key;
+    }
+}
+
+// A list of more unused words than the run keeps, and a word longer than a status line holds:
+// unused holds their beginnings and unused_cut says so; motion among the words left out warns
+// all the same, and --strict refuses it.
+TEST_F(ConvertCommandTest, UnusedWordsBeyondTheListAreCutAndStillWarn) {
+    MakeNcfFolder();
+    std::string many;
+    for (int i = 0; i < 10005; ++i)
+        many += "W" + std::to_string(i) + "/ON\n";
+    const std::string longWord(70000, 'L');
+    struct Case {
+        const char* name;
+        std::string clsf;
+        std::size_t unused;
+        std::string last;  // the last word of unused
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        {"many", Whole(many), 10000, "W9999", {}},
+        {"many, then motion",
+         Whole(many + "  goto/1.0,2.0,3.0\nGOHOME\n"),
+         10000,
+         "W9999",
+         {"unconverted_motion"}},
+        {"a long word", Whole(longWord + "/1\n"), 1, std::string(65536, 'L') + "…", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(folder / "part.cls", c.clsf);
+        const Json json = RunJson("--overwrite part.cls", 0);
+        EXPECT_EQ(json["outcome"].text, "written");
+        ASSERT_EQ(json["unused"].items.size(), c.unused);
+        EXPECT_TRUE(json["unused"].items.back().text == c.last);
+        const auto unused = std::find(json.keys.begin(), json.keys.end(), "unused");
+        ASSERT_NE(unused + 1, json.keys.end());
+        EXPECT_EQ(unused[1], "unused_cut");
+        EXPECT_EQ(json["unused_cut"].text, "true");
+        EXPECT_EQ(json["status"].text.substr(json["status"].text.size() - 3), "…");
+        EXPECT_EQ(WarningCodes(json), c.codes);
+        if (c.unused > 1) {
+            // The text output lists the words kept, then the same mark.
+            const std::vector<std::string> lines = test::Lines(Run("--overwrite part.cls").out);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_TRUE(lines.back().ends_with(",W9998,W9999,…")) << lines.back().size();
+        }
+        if (!c.codes.empty()) {
+            EXPECT_EQ(json["warnings"].items[0]["text"].text,
+                      "工具を動かす命令 「  goto」「GOHOME」 が変換されていません。NC "
+                      "プログラムはその動きをしません。");
+            EXPECT_EQ(RunJson("--overwrite --strict part.cls", 4)["outcome"].text, "refused");
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "bench/ClsfGenerator.h"
 #include "ncout/DecimalText.h"
+#include "platform/ThreadStart.h"
 #include "tests/Harness.h"
 #include "tests/RealCorpus.h"
 #include "tests/reference/ReferenceConvert.h"
@@ -102,6 +103,38 @@ TEST(ExactnessTest, LinesReadAheadAreTheLinesOfTheText) {
         ExpectSameRun(clsf, false, {}, 4096);
         ExpectSameRun(clsf, false, {}, 37);
     }
+}
+
+// Pieces of empty and very short lines hold more lines than are scanned ahead in one piece: the
+// run reads the rest of such a piece itself, up to the next piece's scanned lines.
+TEST(ExactnessTest, PiecesOfMoreLinesThanAreScannedConvertTheSame) {
+    const std::string program = gen::GenerateClsf(60000, 11);
+    std::string clsf;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < program.size(); ++lines) {
+        const std::size_t end = program.find('\n', start) + 1;
+        clsf.append(program, start, end - start);
+        if (lines % 20000 == 100)
+            clsf.append(300000, '\n');
+        if (lines % 20000 == 10000) {
+            for (int i = 0; i < 100000; ++i)
+                clsf += i % 2 == 0 ? "A\n" : "\n";
+        }
+        start = end;
+    }
+    ExpectSameRun(clsf, false, {});
+}
+
+// A machine that gives no thread (a process limit reached): the run reads its lines and writes
+// its blocks itself, with the same result, whole or stopped at a fault.
+TEST(ExactnessTest, RunWithoutAThreadToBeHadConvertsTheSame) {
+    const bool before = FailThreadStartsForTesting(true);
+    for (const std::string& clsf :
+         {gen::GenerateClsf(20000, 8), gen::GenerateClsf(20000, 9, gen::Fault::NoFeed, 12000)}) {
+        ExpectSameRun(clsf, false, {}, 4096);
+        ExpectSameRun(clsf, true, {});
+    }
+    FailThreadStartsForTesting(before);
 }
 
 // The threads that read ahead and the file's writer start afresh with every run of a window,

@@ -133,8 +133,30 @@ TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
               std::string::npos)
         << run.out << run.err;
 
-    // Converting: more distinct unused words than their list can hold; the line is wherever
-    // the memory ran out.
+    // Converting: more distinct unused words than a list keeps, and saving: one line of 40 MiB
+    // as one unused word. Both once ran out of these 64 MiB for their lists, which are bounded
+    // now: the runs write their NC files, unless the threads of the run took so much of the
+    // address space that memory ran out on the way, which the run then reports with its line.
+    const auto writtenOrOutOfMemory = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        const CommandResult result = RunConvert(folder, "--json " + name, kLimitKiB);
+        if (result.exitStatus == 0) {
+            EXPECT_NE(result.out.find("\"outcome\":\"written\""), std::string::npos);
+            return result;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(
+            result.out, match,
+            std::regex("\"messages\":\\[\"([0-9]+) "
+                       "行目の変換中にメモリが不足しました。\\\\u000ancf は作成しません。\"\\],"
+                       "\"status\":\" ([0-9]+)行 メモリ不足\"")))
+            << result.out << result.err;
+        if (!match.empty()) {
+            EXPECT_EQ(match[1], match[2]);
+        }
+        return result;
+    };
     std::string words;
     for (int i = 0; i < 1'500'000; ++i) {
         char word[16];
@@ -142,34 +164,24 @@ TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
         words += word;
     }
     WriteBytes(folder / "words.cls", words);
-    run = RunConvert(folder, "--json words.cls", kLimitKiB);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.out.find("\"outcome\":\"error\""), std::string::npos);
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(
-        run.out, match,
-        std::regex("\"messages\":\\[\"([0-9]+) "
-                   "行目の変換中にメモリが不足しました。\\\\u000ancf は作成しません。\"\\],"
-                   "\"status\":\" ([0-9]+)行 メモリ不足\"")))
-        << run.out << run.err;
-    if (!match.empty()) {
-        EXPECT_EQ(match[1], match[2]);
-        EXPECT_GT(std::stol(match[1]), 1000);
+    run = writtenOrOutOfMemory("words.cls");
+    if (run.exitStatus == 0) {
+        EXPECT_NE(run.out.find("W001fff,…\""), std::string::npos);
     }
     std::remove((folder / "words.cls").c_str());
 
-    // Saving: one line of 40 MiB is one unused word, kept as a view into the clsf text, so
-    // the run reaches its end; the list of the status line no longer fits. The unused words are
-    // still listed, straight from the clsf text.
+    // The text output lists the unused words straight from the clsf text, the 40 MiB word too.
     MakeSparseFile(folder / "line.cls", off_t{40} << 20);
-    run = RunConvert(folder, "line.cls", kLimitKiB);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.err, "「" + (folder / "_ncf/line.ncf") +
-                           "」を書き込めません。メモリが不足しています。\nncf は作成しません。\n");
-    const std::string unused =
-        "\n未使用コマンド： " + std::string(std::size_t{40} << 20, '\0') + ",\n";
-    EXPECT_TRUE(run.out.ends_with(unused)) << run.out.size();
-    EXPECT_EQ(Entries(folder / "_ncf"), std::vector<std::string>{});
+    run = writtenOrOutOfMemory("line.cls");
+    if (run.exitStatus == 0) {
+        EXPECT_NE(run.out.find("\"status\":\"…\""), std::string::npos) << run.out;
+        run = RunConvert(folder, "--overwrite line.cls", kLimitKiB);
+        if (run.exitStatus == 0) {
+            const std::string unused =
+                "\n未使用コマンド： " + std::string(std::size_t{40} << 20, '\0') + ",\n";
+            EXPECT_TRUE(run.out.ends_with(unused)) << run.out.size();
+        }
+    }
 #endif
 }
 
@@ -192,6 +204,59 @@ TEST(HostileInputTest, ManyDistinctUnusedWordsKeepTheirFirstOrder) {
     const Conversion run = Convert(clsf);
     EXPECT_EQ(run.outcome, RunOutcome::Written);
     EXPECT_EQ(run.status, expected);
+}
+
+// A list of more words than a status line can show: the first appearances as far as they fit,
+// then "…". The dialog keeps at most kMostUnusedWords of them, the line shows at most
+// kMostUnusedListBytes; a kept word seen again is no word left out.
+TEST(HostileInputTest, ListOfMoreUnusedWordsThanCanBeShownEndsInAnEllipsis) {
+    const auto words = [](std::size_t count, std::size_t width) {
+        std::vector<std::string> list;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string word = std::to_string(i);
+            list.push_back(std::string(width - word.size(), 'W') + word);
+        }
+        return list;
+    };
+    const auto clsfOf = [](const std::vector<std::string>& list) {
+        std::string clsf;
+        for (const std::string& word : list)
+            clsf += word + "/1\n";
+        return clsf + list.front() + "/2\n" + list.back() + ",3\n";
+    };
+    const auto listOf = [](const std::vector<std::string>& list, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += list[i] + ",";
+        return text;
+    };
+    const std::size_t most = MyDlg::kMostUnusedWords;
+    const std::size_t bytes = MyDlg::kMostUnusedListBytes;
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::string status;
+    };
+    const std::vector<std::string> kept = words(most, 5);
+    const std::vector<std::string> more = words(most + 1, 5);
+    const std::vector<std::string> wide = words(most, 8);  // 90,000 bytes of list
+    const std::vector<std::string> fits = {"SPINDL", std::string(bytes - 8, 'L')};
+    const std::vector<std::string> over = {"SPINDL", std::string(bytes - 7, 'L'), "COOLNT"};
+    const Case cases[] = {
+        {"as many as are kept", kept, listOf(kept, most)},
+        {"one more", more, listOf(more, most) + "…"},
+        {"more bytes than the line shows", wide, listOf(wide, bytes / 9) + "…"},
+        {"a long word that fits", fits, listOf(fits, 2)},
+        {"a long word that does not", over, "SPINDL,…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Conversion run = Convert(clsfOf(c.words));
+        EXPECT_EQ(run.outcome, RunOutcome::Written);
+        EXPECT_TRUE(run.status == c.status)
+            << run.status.size() << " bytes against " << c.status.size();
+        EXPECT_LE(run.status.size(), bytes + std::string("…").size());
+    }
 }
 
 TEST(HostileInputTest, LinesAreCountedInSixtyFourBits) {

@@ -17,6 +17,7 @@
 #include "app/MyDlg.h"
 #include "app/Words.h"
 #include "bench/ClsfGenerator.h"
+#include "platform/ThreadStart.h"
 #include "platform/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
 #include "tests/TempFolder.h"
@@ -305,6 +306,37 @@ TEST(ToolPathPlotTest, EveryRapidOfABigProgramIsDrawn) {
                                                       svg.begin() + static_cast<long>(end), 'M'));
     }
     EXPECT_EQ(starts, 4 * result.rapids + 1);
+}
+
+// Without a thread to be had, this thread reads the program and works out every view itself:
+// the same sheet, stroke for stroke.
+TEST(ToolPathPlotTest, SheetWithoutThreadsIsTheSame) {
+    Converted converted;
+    ConvertOnDisk(gen::GenerateClsf(120000, 5), converted);
+    ASSERT_TRUE(converted.ok);
+    const std::string threaded = converted.folder / "threaded.svg";
+    const std::string alone = converted.folder / "alone.svg";
+    const PlotResult withThreads = plot::DrawToolPath(Request(converted, threaded));
+    const bool before = FailThreadStartsForTesting(true);
+    const PlotResult withoutThreads = plot::DrawToolPath(Request(converted, alone));
+    FailThreadStartsForTesting(before);
+    ASSERT_TRUE(withThreads.ok) << withThreads.error;
+    ASSERT_TRUE(withoutThreads.ok) << withoutThreads.error;
+    EXPECT_EQ(withoutThreads.rapids, withThreads.rapids);
+    EXPECT_EQ(withoutThreads.cuts, withThreads.cuts);
+    EXPECT_EQ(withoutThreads.arcs, withThreads.arcs);
+    // The path data of every stroke, in order (a plain search: the sheet is megabytes).
+    const auto strokes = [](const std::string& svg) {
+        std::vector<std::string> data;
+        for (std::size_t at = svg.find(" d=\""); at != std::string::npos;
+             at = svg.find(" d=\"", at + 1)) {
+            data.push_back(svg.substr(at + 4, svg.find('"', at + 4) - at - 4));
+        }
+        return data;
+    };
+    const std::vector<std::string> expected = strokes(ReadBytes(threaded));
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_TRUE(strokes(ReadBytes(alone)) == expected) << "the strokes differ";
 }
 
 // The views are scaled to the extents the caller expects; a path beyond them is drawn again,
