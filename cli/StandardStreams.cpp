@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 
 #include "cli/ExitStatus.h"
 #include "platform/FileServices.h"
@@ -79,6 +80,95 @@ class ConsoleBuffer : public std::streambuf {
     char m_bytes[kSize];
 };
 
+// UTF-8 in, the code page that Windows' own tools read a text file in out (type, findstr and
+// Notepad on a Japanese Windows: 932), with CR LF line ends. A character that the code page
+// does not hold becomes "?": a best-fit look-alike could turn one file name into another.
+class CodePageBuffer : public std::streambuf {
+  public:
+    CodePageBuffer(std::streambuf* target, UINT codePage) : m_target(target), m_codePage(codePage) {
+        setp(m_bytes, m_bytes + kSize);
+    }
+    ~CodePageBuffer() override { sync(); }
+
+    // From now on the bytes go through unchanged.
+    void PassThrough() {
+        Flush(true);
+        m_passThrough = true;
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!Flush(false))
+            return traits_type::eof();
+        if (c != traits_type::eof()) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Flush(true) && m_target->pubsync() == 0 ? 0 : -1; }
+
+  private:
+    bool Flush(bool all) {
+        const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+        const std::size_t whole = all ? used : CompleteUtf8Prefix({pbase(), used});
+        const std::string text = Encode({pbase(), whole});
+        const bool ok = m_target->sputn(text.data(), static_cast<std::streamsize>(text.size())) ==
+                        static_cast<std::streamsize>(text.size());
+        std::char_traits<char>::move(m_bytes, pbase() + whole, used - whole);
+        setp(m_bytes, m_bytes + kSize);
+        pbump(static_cast<int>(used - whole));
+        return ok;
+    }
+
+    std::string Encode(std::string_view utf8) const {
+        if (m_passThrough)
+            return std::string(utf8);
+        std::string crlf;
+        crlf.reserve(utf8.size() + utf8.size() / 16);
+        for (const char c : utf8) {
+            if (c == '\n')
+                crlf += '\r';
+            crlf += c;
+        }
+        if (m_codePage == CP_UTF8 || crlf.empty())
+            return crlf;
+        const int length = static_cast<int>(crlf.size());
+        const int size = MultiByteToWideChar(CP_UTF8, 0, crlf.data(), length, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(size), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, crlf.data(), length, wide.data(), size);
+        // Some code pages (the ISO 2022 and GB 18030 ones) take neither the flag nor a default
+        // character; every code page that a console or a system can have does.
+        DWORD flags = WC_NO_BEST_FIT_CHARS;
+        const char* question = "?";
+        int bytes = WideCharToMultiByte(m_codePage, flags, wide.data(), size, nullptr, 0, question,
+                                        nullptr);
+        if (bytes == 0) {
+            flags = 0;
+            question = nullptr;
+            bytes = WideCharToMultiByte(m_codePage, flags, wide.data(), size, nullptr, 0, question,
+                                        nullptr);
+        }
+        std::string out(static_cast<std::size_t>(bytes), '\0');
+        WideCharToMultiByte(m_codePage, flags, wide.data(), size, out.data(), bytes, question,
+                            nullptr);
+        return out;
+    }
+
+    static constexpr std::size_t kSize = 4096;
+    std::streambuf* m_target;
+    UINT m_codePage;
+    bool m_passThrough = false;
+    char m_bytes[kSize];
+};
+
+// The code page of redirected text: the console's, as cmd's own output in the same file has it,
+// or without a console the system's ANSI code page.
+UINT RedirectedCodePage() {
+    const UINT console = GetConsoleOutputCP();
+    return console != 0 ? console : GetACP();
+}
+
 // The console behind a standard handle, or nullptr for a file, a pipe or the NUL device.
 HANDLE ConsoleOf(DWORD which) {
     HANDLE handle = GetStdHandle(which);
@@ -113,18 +203,32 @@ StandardStreams::StandardStreams() {
     if (HANDLE out = ConsoleOf(STD_OUTPUT_HANDLE)) {
         m_outShown = true;
         m_outBuffer = std::make_unique<ConsoleBuffer>(out);
-        m_savedOut = std::cout.rdbuf(m_outBuffer.get());
+    } else {
+        auto codePage = std::make_unique<CodePageBuffer>(std::cout.rdbuf(), RedirectedCodePage());
+        m_outCodePage = codePage.get();
+        m_outBuffer = std::move(codePage);
     }
+    m_savedOut = std::cout.rdbuf(m_outBuffer.get());
     if (HANDLE err = ConsoleOf(STD_ERROR_HANDLE)) {
         m_errShown = true;
         m_errBuffer = std::make_unique<ConsoleBuffer>(err);
-        m_savedErr = std::cerr.rdbuf(m_errBuffer.get());
         // The progress line needs "\r" and the erase-line sequence; consoles before
         // Windows 10 do not have them, and then it is left out.
         DWORD mode = 0;
         m_errIsTerminal = GetConsoleMode(err, &mode) &&
                           SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    } else {
+        m_errBuffer = std::make_unique<CodePageBuffer>(std::cerr.rdbuf(), RedirectedCodePage());
     }
+    m_savedErr = std::cerr.rdbuf(m_errBuffer.get());
+}
+
+void StandardStreams::WriteOutputAsUtf8() {
+    // The buffer stays where it is: whatever watches the stream is wrapped around it.
+    if (m_outCodePage == nullptr)
+        return;
+    std::cout.flush();
+    static_cast<CodePageBuffer*>(m_outCodePage)->PassThrough();
 }
 
 #else
@@ -146,6 +250,8 @@ StandardStreams::StandardStreams() {
     m_outShown = ::isatty(STDOUT_FILENO) == 1;
     m_errShown = m_errIsTerminal;
 }
+
+void StandardStreams::WriteOutputAsUtf8() {}
 
 #endif
 

@@ -20,14 +20,20 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 std::string ProgramFolder();
 
 // Standard output and error for UTF-8 text, for the life of the object. A stream that goes to
-// a file or a pipe gets the bytes unchanged (on Windows: binary, no CR added before LF); a
-// Windows console gets the text as UTF-16, so Japanese reads right whatever its code page.
+// a file or a pipe gets the bytes unchanged on POSIX; on Windows it gets the text in the
+// console's output code page (the ANSI code page without a console) with CR LF line ends, as
+// Windows' own tools read a text file. A Windows console gets the text as UTF-16, so Japanese
+// reads right whatever its code page.
 class StandardStreams {
   public:
     StandardStreams();
     ~StandardStreams();
     StandardStreams(const StandardStreams&) = delete;
     StandardStreams& operator=(const StandardStreams&) = delete;
+
+    // Standard output takes UTF-8 bytes unchanged wherever it goes but to a console (JSON,
+    // which a program reads).
+    void WriteOutputAsUtf8();
 
     // Standard error is a terminal that understands "\r" and the erase-line sequence.
     bool ErrIsTerminal() const { return m_errIsTerminal; }
@@ -43,6 +49,7 @@ class StandardStreams {
     std::unique_ptr<std::streambuf> m_errBuffer;
     std::streambuf* m_savedOut = nullptr;
     std::streambuf* m_savedErr = nullptr;
+    std::streambuf* m_outCodePage = nullptr;  // standard output's, when it is not a console
 };
 
 // Watches standard output and error for the life of the object: the first write to each that

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         pointers.clear();
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());
-    const StandardStreams streams;
+    StandardStreams streams;
     ReportStreams report;
 
     ConvertOptions options;
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
         case Parsed::Run:
             break;
     }
+    if (options.json)
+        streams.WriteOutputAsUtf8();
     return report.Finish(RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal(),
                                         streams.OutShownOnTerminal(),
                                         streams.ErrShownOnTerminal()));

@@ -21,6 +21,7 @@ using test::Exists;
 using test::MakeFolder;
 using test::Native;
 using test::ReadBytes;
+using test::Redirected;
 using test::RunProgram;
 using test::TempFolder;
 using test::WriteBytes;
@@ -353,28 +354,30 @@ TEST_F(ConvertCommandTest, PlainOutputShowsMessagesAndTheFieldsInReadingOrder) {
     const CommandResult result = Run("part.cls");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err,
-              "ncf を作成しました。\n"
-              "警告: clsf の最後の行が END-OF-PATH ではありません。clsf が途中で切れているか、"
-              "まだ書き込み中かもしれません。 [no_end_of_path]\n"
-              "警告: NC プログラムに工具の移動が一つも有りません。 [no_motion]\n");
+              Redirected("ncf を作成しました。\n"
+                         "警告: clsf の最後の行が END-OF-PATH ではありません。clsf が途中で切れて"
+                         "いるか、まだ書き込み中かもしれません。 [no_end_of_path]\n"
+                         "警告: NC プログラムに工具の移動が一つも有りません。 [no_motion]\n"));
     const std::vector<std::string> labels = {
         "最小Ｘ：",   "最小Ｙ：",     "最小Ｚ：",   "最大Ｘ：",         "最大Ｙ：",
         "最大Ｚ：",   "時間：",       "早送距離：", "切削距離：",       "円弧数：",
         "平面外数：", "直線変換数：", "最大Ｒ差：", "最大平面外距離：", "最大中心移動："};
     std::vector<std::string> lines;
     std::size_t start = 0;
+    const std::string lineEnd = Redirected("\n");
     while (start < result.out.size()) {
-        const std::size_t end = result.out.find('\n', start);
-        ASSERT_NE(end, std::string::npos) << "the last line ends with a line feed";
+        const std::size_t end = result.out.find(lineEnd, start);
+        ASSERT_NE(end, std::string::npos) << "the last line ends with a line end";
         lines.push_back(result.out.substr(start, end - start));
-        start = end + 1;
+        start = end + lineEnd.size();
     }
     ASSERT_EQ(lines.size(), labels.size() + 1);
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        EXPECT_EQ(lines[i].rfind(labels[i] + " ", 0), 0u) << lines[i];
-        EXPECT_GT(lines[i].size(), labels[i].size() + 1) << lines[i];
+        const std::string label = Redirected(labels[i] + " ");
+        EXPECT_EQ(lines[i].rfind(label, 0), 0u) << lines[i];
+        EXPECT_GT(lines[i].size(), label.size()) << lines[i];
     }
-    EXPECT_EQ(lines.back(), "未使用コマンド： SPINDL,OFF,");
+    EXPECT_EQ(lines.back(), Redirected("未使用コマンド： SPINDL,OFF,"));
 }
 
 TEST_F(ConvertCommandTest, PlainOutputOfAnErrorRunHasNoFields) {
@@ -382,7 +385,7 @@ TEST_F(ConvertCommandTest, PlainOutputOfAnErrorRunHasNoFields) {
     const CommandResult result = Run("bad.cls");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "1 行目の先頭が , です。\nncf は作成しません。\n");
+    EXPECT_EQ(result.err, Redirected("1 行目の先頭が , です。\nncf は作成しません。\n"));
 }
 
 // Japanese folder and file names (and a space) reach the program and its files unchanged, in
@@ -414,7 +417,7 @@ TEST_F(ConvertCommandTest, JapaneseNamesAreConvertedToTheSameBytes) {
 
         const CommandResult full = Run(Arguments{"--overwrite", folder / relative});
         EXPECT_EQ(full.exitStatus, 0) << full.err;
-        EXPECT_EQ(full.err.rfind("ncf を作成しました。\n", 0), 0u) << full.err;
+        EXPECT_EQ(full.err.rfind(Redirected("ncf を作成しました。\n"), 0), 0u) << full.err;
         EXPECT_EQ(ReadBytes(ncf), expected);
     }
 }
@@ -424,11 +427,12 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
         SCOPED_TRACE(arguments);
         const CommandResult help = Run(arguments);
         EXPECT_EQ(help.exitStatus, 0);
-        EXPECT_EQ(help.out.rfind("使い方: pellowrin-convert [オプション] CLSF...\n", 0), 0u);
+        EXPECT_EQ(help.out.rfind(Redirected("使い方: pellowrin-convert [オプション] CLSF...\n"), 0),
+                  0u);
 #if defined(_WIN32)
         // Windows has no manual pages: the help names the guide beside the program alone.
         EXPECT_EQ(help.out.find("man "), std::string::npos);
-        EXPECT_NE(help.out.find("\\guide.html を見てください。\n"), std::string::npos);
+        EXPECT_NE(help.out.find(Redirected("\\guide.html を見てください。\n")), std::string::npos);
 #else
         EXPECT_NE(help.out.find("man pellowrin-convert"), std::string::npos);
 #endif
@@ -437,7 +441,7 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
     for (const std::string arguments : {"--version", "-V"}) {
         const CommandResult version = Run(arguments);
         EXPECT_EQ(version.exitStatus, 0);
-        EXPECT_EQ(version.out, "pellowrin-convert (Pellowrin) " PELLOWRIN_VERSION "\n");
+        EXPECT_EQ(version.out, Redirected("pellowrin-convert (Pellowrin) " PELLOWRIN_VERSION "\n"));
         EXPECT_EQ(version.err, "");
     }
 
@@ -468,8 +472,8 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
         const CommandResult wrong = Run(c.arguments);
         EXPECT_EQ(wrong.exitStatus, 64);
         EXPECT_EQ(wrong.out, "");
-        EXPECT_EQ(wrong.err, "pellowrin-convert: " + std::string(c.line) +
-                                 "\n詳しくは --help を見てください。\n");
+        EXPECT_EQ(wrong.err, Redirected("pellowrin-convert: " + std::string(c.line) +
+                                        "\n詳しくは --help を見てください。\n"));
         EXPECT_FALSE(Exists(folder / "_ncf/part.ncf"));
     }
 }
@@ -590,12 +594,13 @@ TEST_F(ConvertCommandTest, SeveralFilesPrefixEveryLineWithTheirClsf) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(
         result.err,
-        "a.cls: ncf を作成しました。\n"
-        "bad.cls: 1 行目の先頭が , です。\n"
-        "bad.cls: ncf は作成しません。\n"
-        "cut.cls: ncf を作成しました。\n"
-        "cut.cls: 警告: clsf の最後の行が END-OF-PATH ではありません。clsf が途中で切れているか、"
-        "まだ書き込み中かもしれません。 [no_end_of_path]\n");
+        Redirected(
+            "a.cls: ncf を作成しました。\n"
+            "bad.cls: 1 行目の先頭が , です。\n"
+            "bad.cls: ncf は作成しません。\n"
+            "cut.cls: ncf を作成しました。\n"
+            "cut.cls: 警告: clsf の最後の行が END-OF-PATH ではありません。clsf が途中で切れているか、"
+            "まだ書き込み中かもしれません。 [no_end_of_path]\n"));
     const std::vector<std::string> lines = test::Lines(result.out);
     ASSERT_EQ(lines.size(), 32u);
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -1025,7 +1030,7 @@ TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
     std::filesystem::remove(test::PathOf(folder / "_ncf/warned.ncf"));
     const CommandResult plain = Run("--strict warned.cls");
     EXPECT_EQ(plain.exitStatus, 4);
-    EXPECT_EQ(plain.err, motion + "\nncf は作成しません。\n");
+    EXPECT_EQ(plain.err, Redirected(motion + "\nncf は作成しません。\n"));
     EXPECT_EQ(test::Entries(folder / "_ncf"), std::vector<std::string>{});
 
     // Refused before the folder is made; a program without warnings is written as ever.

@@ -81,7 +81,8 @@ int Start(const std::string& program, const std::vector<std::string>& arguments,
         startup.hStdError = err;
         PROCESS_INFORMATION process{};
         const std::wstring folder = Wide(workingFolder);
-        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+        // Without a console, so that what it writes into a file is in the ANSI code page.
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                            folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 0;
@@ -138,6 +139,28 @@ int Start(const std::string& program, const std::vector<std::string>& arguments,
 #endif
 
 }  // namespace
+
+#if defined(_WIN32)
+std::string Redirected(std::string_view utf8) {
+    std::string crlf;
+    for (const char c : utf8) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    const std::wstring wide = Wide(crlf);
+    const int size = WideCharToMultiByte(GetACP(), WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         static_cast<int>(wide.size()), nullptr, 0, "?", nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(GetACP(), WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        bytes.data(), size, "?", nullptr);
+    return bytes;
+}
+#else
+std::string Redirected(std::string_view utf8) {
+    return std::string(utf8);
+}
+#endif
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, bool mergeErr) {
