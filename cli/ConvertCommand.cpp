@@ -445,25 +445,18 @@ void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHos
     out << '\n';
 }
 
-// The chooser of the window returns a full path; so does ours. UTF-8 both ways: a narrow
-// std::filesystem string would be in the ANSI code page on Windows.
-std::string FullPath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path full =
-        std::filesystem::absolute(std::u8string(path.begin(), path.end()), error);
-    if (error)
-        return path;
-    const std::u8string text = full.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // The NC path that the dialog derives from a clsf, without converting anything.
 std::string NcPathOf(const std::string& clsf) {
     ScriptedHost host;
     MyDlg dlg(host, RealFileServices());
     dlg.OnInitDialog();
     dlg.SelectClsf(FullPath(clsf));
-    return std::filesystem::path(dlg.m_ncWords[kNcOutputPath]).lexically_normal().string();
+    // UTF-8 both ways: a narrow std::filesystem string is in the ANSI code page on Windows.
+    const std::string& ncPath = dlg.m_ncWords[kNcOutputPath];
+    const std::u8string normal = std::filesystem::path(std::u8string(ncPath.begin(), ncPath.end()))
+                                     .lexically_normal()
+                                     .u8string();
+    return std::string(normal.begin(), normal.end());
 }
 
 #ifdef PELLOWRIN_PLOT

@@ -96,4 +96,10 @@ void RunPlaceStepHook(PlaceStep step, const std::string& path);
 bool UseUnnamedFilesForTesting(bool use);
 bool UnnamedFilesAllowed();
 
+// The full path of a path given by the user (UTF-8), as the system has it: relative to the
+// working folder; on Windows also relative to a drive's own folder (C:part.cls) or root
+// (\part.cls), "/" read as "\", and shares (\\server\share\...) and the \\?\ forms kept as
+// they are. The path as given when the system cannot tell.
+std::string FullPath(const std::string& path);
+
 }  // namespace pellowrin

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <latch>
 #include <mutex>
 #include <new>
@@ -794,6 +795,12 @@ std::string_view ReasonForError(unsigned long code) {
 FileServices& RealFileServices() {
     static PosixFileServices services;
     return services;
+}
+
+std::string FullPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
 }
 
 }  // namespace pellowrin

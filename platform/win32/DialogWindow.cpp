@@ -8,6 +8,7 @@
 #include "app/MyDlg.h"
 #include "platform/TextEncoding.h"
 #include "platform/win32/DialogResource.h"
+#include "platform/win32/FileServicesWin32.h"
 #include "platform/win32/Wide.h"
 #include "resources/Resource.h"
 
@@ -33,7 +34,7 @@ HICON LoadAppIcon(int resourceId, int metricX, int metricY) {
 }
 
 bool IsExistingFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Win32Path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

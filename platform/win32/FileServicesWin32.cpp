@@ -1,3 +1,5 @@
+#include "platform/win32/FileServicesWin32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@ namespace {
 using namespace file_text;
 using win32::Narrow;
 using win32::Widen;
+using win32::Win32Path;
 
 std::string_view ReasonForWin32Error(DWORD error) {
     switch (error) {
@@ -75,7 +78,8 @@ HANDLE CreateUniqueTemporary(const std::wstring& folderPrefix, const std::wstrin
     name.resize(keep);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string suffix = UniqueSuffix();
-        temp = folderPrefix + L"." + name + L".tmp-" + std::wstring(suffix.begin(), suffix.end());
+        temp = Win32Path(folderPrefix + L"." + name + L".tmp-" +
+                         std::wstring(suffix.begin(), suffix.end()));
         // Shared for deletion only, so that SIGINT and SIGTERM can remove it while it is open.
         HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -126,7 +130,7 @@ DWORD WhyNotReplaced(const std::wstring& target, DWORD error) {
 class WindowsPendingFile : public PendingFile {
   public:
     WindowsPendingFile(std::string path, bool makeFolder) : m_path(std::move(path)) {
-        const std::wstring target = Widen(m_path);
+        const std::wstring target = Win32Path(m_path);
         std::wstring folderPrefix = target.substr(0, NameStart(target));
         if (makeFolder && folderPrefix.size() > 1) {
             const std::wstring folder = folderPrefix.substr(0, folderPrefix.size() - 1);
@@ -162,7 +166,7 @@ class WindowsPendingFile : public PendingFile {
 
     FileStatus Place(bool replace, bool& appeared) override {
         appeared = false;
-        const std::wstring target = Widen(m_path);
+        const std::wstring target = Win32Path(m_path);
         const DWORD attributes = GetFileAttributesW(target.c_str());
         const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
         if (exists && !replace) {
@@ -237,7 +241,7 @@ class WindowsFileServices : public FileServices {
   public:
     FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
         text.Clear();
-        const std::wstring wide = Widen(path);
+        const std::wstring wide = Win32Path(path);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             return FileStatus::Error(Describe(path, kCannotOpen, kIsFolder));
@@ -278,7 +282,7 @@ class WindowsFileServices : public FileServices {
     }
 
     bool PathExists(const std::string& path) override {
-        return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return GetFileAttributesW(Win32Path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
     std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
@@ -303,6 +307,58 @@ class WindowsFileServices : public FileServices {
 };
 
 }  // namespace
+
+namespace win32 {
+
+// CreateDirectoryW stops at 248 characters (room for a file name of 8.3 in 260), the other
+// calls at 260.
+constexpr std::size_t kLongPathFrom = 248;
+
+std::wstring Win32Path(std::wstring path) {
+    if (path.size() < kLongPathFrom || path.starts_with(LR"(\\?\)") || path.starts_with(LR"(\\.\)"))
+        return path;
+    // The \\?\ form is taken literally: "/", "." and ".." must be resolved before.
+    std::wstring full(path.size() + MAX_PATH, L'\0');
+    DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size())
+        return path;
+    full.resize(length);
+    if (full.starts_with(LR"(\\?\)") || full.starts_with(LR"(\\.\)"))
+        return full;
+    if (full.starts_with(LR"(\\)"))
+        return LR"(\\?\UNC\)" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return LR"(\\?\)" + full;
+    return path;
+}
+
+std::wstring Win32Path(std::string_view utf8) {
+    return Win32Path(Widen(utf8));
+}
+
+}  // namespace win32
+
+std::string FullPath(const std::string& path) {
+    const std::wstring wide = Widen(path);
+    if (wide.empty() || wide.find(L'\0') != std::wstring::npos)
+        return path;
+    std::wstring full(wide.size() + MAX_PATH, L'\0');
+    DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size())
+        return path;
+    full.resize(length);
+    return Narrow(full);
+}
 
 std::string_view ReasonForError(unsigned long code) {
     return ReasonForWin32Error(code);

@@ -12,6 +12,7 @@
 
 #include "app/MyDlg.h"
 #include "app/WindowCommandLine.h"
+#include "platform/FileServices.h"
 #include "platform/win32/DialogWindow.h"
 #include "platform/win32/Wide.h"
 
@@ -76,9 +77,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     window.Attach(dialog);
 
     // A file named on the command line ("open with", a file dropped on the program's icon) is
-    // chosen as a file dropped on the window.
+    // chosen as a file dropped on the window, in full as the chooser gives it.
     if (!arguments.empty())
-        window.SetStartFile(arguments.front());
+        window.SetStartFile(pellowrin::FullPath(arguments.front()));
     window.RunModal();
     return 0;
 }
