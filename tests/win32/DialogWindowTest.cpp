@@ -226,54 +226,77 @@ TEST_F(Win32WindowTest, FreshWindowShowsEmptyFieldsAndFocusesBrowse) {
     });
 }
 
-// Icon 128 with both sizes and the Japanese version block, as the program file carries them.
-TEST(Win32ProgramResourcesTest, IconAndVersionBlock) {
-    const std::wstring program = ProgramFolder() + L"pellowrin.exe";
-    const HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module, nullptr) << Narrow(program);
-    for (int size : {16, 32}) {
-        const HANDLE icon =
-            LoadImageW(module, MAKEINTRESOURCEW(res::kIconMain), IMAGE_ICON, size, size, 0);
-        ASSERT_NE(icon, nullptr) << size;
-        ICONINFO info{};
-        ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &info));
-        BITMAP bitmap{};
-        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-        EXPECT_EQ(bitmap.bmWidth, size);
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
-        DestroyIcon(static_cast<HICON>(icon));
-    }
-    FreeLibrary(module);
-
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<char> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, block.data()));
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));
-    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
-    WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
-                               reinterpret_cast<void**>(&translation), &length));
-    ASSERT_GE(length, 4u);
-    EXPECT_EQ(translation[0], 0x0411);  // Japanese
-    EXPECT_EQ(translation[1], 932);
-    const auto value = [&](const wchar_t* name) {
-        wchar_t* text = nullptr;
-        const std::wstring query = std::wstring(L"\\StringFileInfo\\041103a4\\") + name;
-        if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length))
-            return std::string("(missing)");
-        return Narrow(text);
+// Icon 128 with both sizes, the Japanese version block and the manifest (long paths), as each
+// program file carries them.
+TEST(Win32ProgramResourcesTest, IconVersionBlockAndManifest) {
+    const struct {
+        const wchar_t* file;
+        const char* name;
+        const char* description;
+    } programs[] = {
+        {L"pellowrin.exe", "pellowrin.exe", "Pellowrin: clsf から NC プログラムへの変換"},
+        {L"pellowrin-convert.exe", "pellowrin-convert.exe",
+         "Pellowrin: clsf から NC プログラムへの変換（コマンドライン）"},
     };
-    EXPECT_EQ(value(L"FileDescription"), "Pellowrin: clsf から NC プログラムへの変換");
-    EXPECT_EQ(value(L"FileVersion"), "1.0.0.1");
-    EXPECT_EQ(value(L"ProductName"), "Pellowrin");
-    EXPECT_EQ(value(L"OriginalFilename"), "pellowrin.exe");
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.name);
+        const std::wstring program = ProgramFolder() + p.file;
+        const HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << Narrow(program);
+        for (int size : {16, 32}) {
+            const HANDLE icon =
+                LoadImageW(module, MAKEINTRESOURCEW(res::kIconMain), IMAGE_ICON, size, size, 0);
+            ASSERT_NE(icon, nullptr) << size;
+            ICONINFO info{};
+            ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &info));
+            BITMAP bitmap{};
+            GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+            EXPECT_EQ(bitmap.bmWidth, size);
+            DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+            DestroyIcon(static_cast<HICON>(icon));
+        }
+        const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+        ASSERT_NE(manifest, nullptr);
+        const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+        ASSERT_NE(text, nullptr);
+        const std::string xml(text, SizeofResource(module, manifest));
+        EXPECT_NE(xml.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                           "WindowsSettings\">true</longPathAware>"),
+                  std::string::npos)
+            << xml;
+        FreeLibrary(module);
+
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+        ASSERT_GT(size, 0u);
+        std::vector<char> block(size);
+        ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, block.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
+        EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));
+        EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
+        WORD* translation = nullptr;
+        ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                                   reinterpret_cast<void**>(&translation), &length));
+        ASSERT_GE(length, 4u);
+        EXPECT_EQ(translation[0], 0x0411);  // Japanese
+        EXPECT_EQ(translation[1], 932);
+        const auto value = [&](const wchar_t* name) {
+            wchar_t* text = nullptr;
+            const std::wstring query = std::wstring(L"\\StringFileInfo\\041103a4\\") + name;
+            if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&text),
+                                &length))
+                return std::string("(missing)");
+            return Narrow(text);
+        };
+        EXPECT_EQ(value(L"FileDescription"), p.description);
+        EXPECT_EQ(value(L"FileVersion"), "1.0.0.1");
+        EXPECT_EQ(value(L"ProductName"), "Pellowrin");
+        EXPECT_EQ(value(L"OriginalFilename"), p.name);
+    }
 }
 
 TEST_F(Win32WindowTest, ConversionThroughTheCreateButton) {
