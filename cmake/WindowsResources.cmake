@@ -13,3 +13,6 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/pellowrin-convert.rc PRO
 target_include_directories(pellowrin-convert PRIVATE ${PROJECT_SOURCE_DIR}/resources
                            ${PROJECT_SOURCE_DIR}/platform/win32)
 target_compile_definitions(pellowrin-convert PRIVATE PELLOWRIN_RC_MANIFEST)
+# The linker's map of what it took from which library: tools/build-windows.sh checks it against
+# the third-party notice.
+target_link_options(pellowrin-convert PRIVATE "-Wl,-Map=$<TARGET_FILE:pellowrin-convert>.map")
