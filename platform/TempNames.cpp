@@ -54,12 +54,7 @@ void RemoveName(const PathChar* path) {
 }
 
 void RemoveTempNamesAndEnd(int signal) {
-    for (Block* block = &g_first; block != nullptr; block = block->next.load()) {
-        for (Slot& slot : block->slots) {
-            if (slot.state.load() == 2)
-                RemoveName(slot.path.load());
-        }
-    }
+    RemoveTempNames();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -158,6 +153,15 @@ int RegisterTempName(const std::string& path) {
         return handle;
     } catch (const std::bad_alloc&) {
         return -1;
+    }
+}
+
+void RemoveTempNames() {
+    for (Block* block = &g_first; block != nullptr; block = block->next.load()) {
+        for (Slot& slot : block->slots) {
+            if (slot.state.load() == 2)
+                RemoveName(slot.path.load());
+        }
     }
 }
 

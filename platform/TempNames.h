@@ -14,4 +14,8 @@ namespace pellowrin {
 int RegisterTempName(const std::string& path);
 void UnregisterTempName(int handle);
 
+// Removes every registered name now, without allocating or locking: for a handler of the system
+// that ends the program (a closed console window on Windows).
+void RemoveTempNames();
+
 }  // namespace pellowrin

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +41,13 @@ std::string CurrentFolder() {
     std::wstring folder(32768, L'\0');
     folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
     return Utf8(folder);
+}
+
+// An environment variable in UTF-8 ("" when it is not set): getenv would give the ANSI code page.
+std::string Variable(const wchar_t* name) {
+    std::wstring value(32768, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+    return Utf8(value);
 }
 
 // The example, and the NC program that the converter makes of it.
@@ -166,10 +173,10 @@ class WineShare {
         using ToDos = wchar_t*(CDECL*)(const char*);
         const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-        const char* prefix = std::getenv("WINEPREFIX");
-        if (toDos == nullptr || prefix == nullptr || *prefix == '\0')
+        const std::string prefix = Variable(L"WINEPREFIX");
+        if (toDos == nullptr || prefix.empty())
             return;
-        const std::string unixUnc = std::string(prefix) + "/dosdevices/unc";
+        const std::string unixUnc = prefix + "/dosdevices/unc";
         wchar_t* dos = toDos(unixUnc.c_str());
         if (dos == nullptr)
             return;
@@ -304,6 +311,65 @@ TEST(WindowsPathTest, ADeepClsfConverts) {
         clsf.substr(0, clsf.size() - std::string("部品.cls").size()) + "_ncf\\部品.ncf";
     EXPECT_TRUE(HasMember(run.out, "ncf", ncf)) << run.out;
     EXPECT_EQ(ReadBytes(ncf), example.nc);
+}
+
+// The program that a console control event ends, started by the test below as a second run of
+// this test program: it starts the NC file, gets the event as Windows hands it over and ends as
+// Windows' own handler then ends it, without unwinding.
+TEST(WindowsConsoleTest, RunEndedByAConsoleEvent) {
+    const std::string folder = Variable(L"PELLOWRIN_TEST_EVENT_FOLDER");
+    const std::string event = Variable(L"PELLOWRIN_TEST_EVENT");
+    if (folder.empty() || event.empty())
+        GTEST_SKIP() << "run by AConsoleControlEventLeavesNothing";
+    std::unique_ptr<PendingFile> pending = RealFileServices().BeginTextFile(folder + "\\部品.ncf");
+    pending->Append("%\nG00X1.0\n");
+    if (Entries(folder).size() != 1)
+        ExitProcess(2);
+    win32::ConsoleControl(static_cast<DWORD>(std::stoul(event)));
+    TerminateProcess(GetCurrentProcess(), 3);
+}
+
+// Ctrl+C, Ctrl+Break and a closed console window remove the NC file's temporary file that the
+// run still has open: nothing is left once the program has ended.
+TEST(WindowsConsoleTest, AConsoleControlEventLeavesNothing) {
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT}) {
+        SCOPED_TRACE(event);
+        TempFolder folder;
+        const std::string ncFolder = folder / "加工";
+        ASSERT_TRUE(MakeFolder(ncFolder));
+        SetEnvironmentVariableW(L"PELLOWRIN_TEST_EVENT_FOLDER", Wide(ncFolder).c_str());
+        SetEnvironmentVariableW(L"PELLOWRIN_TEST_EVENT", std::to_wstring(event).c_str());
+        const test::ProgramResult run =
+            RunProgram(Utf8(self), {"--gtest_filter=WindowsConsoleTest.RunEndedByAConsoleEvent"});
+        SetEnvironmentVariableW(L"PELLOWRIN_TEST_EVENT_FOLDER", nullptr);
+        SetEnvironmentVariableW(L"PELLOWRIN_TEST_EVENT", nullptr);
+        EXPECT_EQ(run.exitStatus, 3) << run.out;
+        EXPECT_EQ(Entries(ncFolder), std::vector<std::string>{});
+    }
+}
+
+// What a killed run left behind is never in the way of the next, and stays untouched.
+TEST(WindowsConsoleTest, NamesThatAKilledRunLeftAreNotInTheWay) {
+    const Example example;
+    TempFolder folder;
+    ASSERT_TRUE(MakeFolder(folder / "加工"));
+    ASSERT_TRUE(MakeFolder(folder / "加工/_ncf"));
+    WriteBytes(folder / "加工/部品.cls", example.clsf);
+    const std::vector<std::string> leftOver = {".部品.ncf.tmp-0123456789",
+                                               ".部品.ncf.tmp-abcdefghij"};
+    for (const std::string& name : leftOver)
+        WriteBytes(folder / ("加工/_ncf/" + name), "half");
+    const test::ProgramResult run =
+        RunProgram(PELLOWRIN_CONVERT_EXE, {"--json", "加工\\部品.cls"}, folder.Path());
+    EXPECT_EQ(run.exitStatus, 0) << run.out;
+    EXPECT_EQ(ReadBytes(folder / "加工/_ncf/部品.ncf"), example.nc);
+    std::vector<std::string> expected = leftOver;
+    expected.push_back("部品.ncf");
+    EXPECT_EQ(Entries(folder / "加工/_ncf"), expected);
+    for (const std::string& name : leftOver)
+        EXPECT_EQ(ReadBytes(folder / ("加工/_ncf/" + name)), "half");
 }
 
 }  // namespace

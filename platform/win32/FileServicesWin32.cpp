@@ -80,7 +80,8 @@ HANDLE CreateUniqueTemporary(const std::wstring& folderPrefix, const std::wstrin
         const std::string suffix = UniqueSuffix();
         temp = Win32Path(folderPrefix + L"." + name + L".tmp-" +
                          std::wstring(suffix.begin(), suffix.end()));
-        // Shared for deletion only, so that SIGINT and SIGTERM can remove it while it is open.
+        // Shared for deletion only, so that Ctrl+C, a closed console window, SIGINT and SIGTERM
+        // can remove it while it is open.
         HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
@@ -124,12 +125,15 @@ DWORD WhyNotReplaced(const std::wstring& target, DWORD error) {
 }
 
 // The NC file during a run: a uniquely named file beside the target (or beside its folder while
-// that is still to be made), which nobody else may read or write and SIGINT and SIGTERM remove.
+// that is still to be made), which nobody else may read or write and Ctrl+C, Ctrl+Break, a
+// closed console window, SIGINT and SIGTERM remove.
 // It is moved into place only when complete; without replace by a move that fails when anything
 // is there.
 class WindowsPendingFile : public PendingFile {
   public:
     WindowsPendingFile(std::string path, bool makeFolder) : m_path(std::move(path)) {
+        static const bool handled = SetConsoleCtrlHandler(win32::ConsoleControl, TRUE) != 0;
+        (void)handled;
         const std::wstring target = Win32Path(m_path);
         std::wstring folderPrefix = target.substr(0, NameStart(target));
         if (makeFolder && folderPrefix.size() > 1) {
@@ -339,6 +343,22 @@ std::wstring Win32Path(std::wstring path) {
 
 std::wstring Win32Path(std::string_view utf8) {
     return Win32Path(Widen(utf8));
+}
+
+BOOL WINAPI ConsoleControl(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            RemoveTempNames();
+            break;
+        default:
+            break;
+    }
+    // The handlers after this one, in the end Windows' own, end the program.
+    return FALSE;
 }
 
 }  // namespace win32

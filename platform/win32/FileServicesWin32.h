@@ -2,6 +2,8 @@
 
 // What the Win32 file services offer the other Windows code beyond the file-services interface.
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,10 @@ namespace pellowrin::win32 {
 // already is kept as it is.
 std::wstring Win32Path(std::string_view utf8);
 std::wstring Win32Path(std::wstring path);
+
+// The console's control handler, installed with the first temporary file: Ctrl+C, Ctrl+Break,
+// the closed console window, a logoff or shutdown remove the temporary files before Windows ends
+// the program. Windows calls it on a thread of its own; the tests call it directly.
+BOOL WINAPI ConsoleControl(DWORD event);
 
 }  // namespace pellowrin::win32

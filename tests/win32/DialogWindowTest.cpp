@@ -610,6 +610,29 @@ TEST_F(Win32WindowTest, AChosenFileTakesTheFocusToCreate) {
     EXPECT_EQ(result, kScriptDone);
 }
 
+// A clsf deeper than Windows' old limit of 260 characters is chosen, converted and written as
+// any other; the path field shows it without the long-path form.
+TEST_F(Win32WindowTest, AClsfBeyondTheOldPathLimitConverts) {
+    TempFolder folder;
+    std::string deep = folder / "";
+    for (int i = 0; i < 6; ++i) {
+        deep += "加工" + std::string(40, static_cast<char>('a' + i)) + "\\";
+        CreateDirectoryW(PathOf(deep).c_str(), nullptr);
+    }
+    CreateDirectoryW(PathOf(deep + "_ncf").c_str(), nullptr);
+    const std::string clsf = deep + "部品.cls";
+    ASSERT_GT(PathOf(clsf).wstring().size(), 260u);
+    WriteFile(clsf, kProgram);
+    m_window.SetStartFile(clsf);
+    const INT_PTR result = RunModal([&] {
+        EXPECT_EQ(Shown(res::kClsfPath), clsf);
+        PressKey(res::kIdOk, VK_RETURN);
+        EXPECT_EQ(m_window.RunsStarted(), 1);
+        EXPECT_TRUE(ReadFile(deep + "_ncf\\部品.ncf").starts_with("%\r\n"));
+    });
+    EXPECT_EQ(result, kScriptDone);
+}
+
 // ヘルプ names the guide's path when it cannot show it: the guide is missing, or no program
 // opens it.
 TEST_F(Win32WindowTest, HelpThatCannotOpenTheGuideNamesIt) {
