@@ -814,13 +814,11 @@ TEST_F(ConvertCommandTest, HintAfterAStopWhoseCauseIsPlain) {
         const std::size_t lastLine = plain.err.rfind('\n', plain.err.size() - 2);
         const std::string last = plain.err.substr(lastLine + 1);
         if (c.hint.empty()) {
-            EXPECT_EQ(plain.err.find("ヒント"), std::string::npos) << plain.err;
+            EXPECT_EQ(plain.err.find(Redirected("ヒント: ")), std::string::npos) << plain.err;
         } else {
-            EXPECT_EQ(last, c.hint + "\n") << plain.err;
-            EXPECT_EQ(
-                plain.err.rfind("ncf は作成しません。\n" + c.hint + "\n"),
-                plain.err.size() - c.hint.size() - std::string("ncf は作成しません。\n\n").size())
-                << plain.err;
+            EXPECT_EQ(last, Redirected(c.hint + "\n")) << plain.err;
+            const std::string tail = Redirected("ncf は作成しません。\n" + c.hint + "\n");
+            EXPECT_EQ(plain.err.rfind(tail), plain.err.size() - tail.size()) << plain.err;
         }
 
         const Json json = RunJson(c.options + " part.cls", plain.exitStatus);
@@ -843,13 +841,14 @@ TEST_F(ConvertCommandTest, OverwriteAnswersTheQuestionUnasked) {
     WriteBytes(folder / "_ncf/part.ncf", "old");
     const CommandResult declined = Run("part.cls");
     EXPECT_EQ(declined.exitStatus, 3);
-    EXPECT_EQ(declined.err, "ncf が既に有ります。上書きしましか？\nncf は作成しません。\n" +
-                                kOverwriteHint + "\n");
+    EXPECT_EQ(declined.err,
+              Redirected("ncf が既に有ります。上書きしましか？\nncf は作成しません。\n" +
+                         kOverwriteHint + "\n"));
     EXPECT_EQ(RunJson("part.cls", 3)["hint"].text, kOverwriteHint);
 
     const CommandResult replaced = Run("--overwrite part.cls");
     EXPECT_EQ(replaced.exitStatus, 0);
-    EXPECT_EQ(replaced.err, "ncf を作成しました。\n");
+    EXPECT_EQ(replaced.err, Redirected("ncf を作成しました。\n"));
     EXPECT_NE(ReadBytes(folder / "_ncf/part.ncf"), "old");
     // The report of the run still holds every message box the window would have shown.
     EXPECT_EQ(
@@ -880,7 +879,7 @@ TEST_F(ConvertCommandTest, UnusedWordsStayTheUnusedWordsOnEveryOutcome) {
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
         const std::vector<std::string> lines = test::Lines(result.out);
         ASSERT_EQ(lines.size(), 16u) << result.out;
-        EXPECT_EQ(lines.back(), "未使用コマンド： SPINDL,漢字,GOHOME,");
+        EXPECT_EQ(lines.back() + "\n", Redirected("未使用コマンド： SPINDL,漢字,GOHOME,\n"));
         EXPECT_EQ(RunJson(arguments, c.exitStatus)["status"].text, c.status);
     }
 }
@@ -1048,15 +1047,17 @@ TEST_F(ConvertCommandTest, StrictRefusesAWarnedProgramAndKeepsTheOldFile) {
     EXPECT_EQ(arc.exitStatus, 4);
     EXPECT_EQ(
         arc.err,
-        "7 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。\n"
-        "8 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。\n"
-        "ncf は作成しません。\n");
+        Redirected(
+            "7 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。\n"
+            "8 行目の円弧の点は中心からの距離が半径と 0.5000 違います。円弧が円に合っていません。\n"
+            "ncf は作成しません。\n"));
     EXPECT_FALSE(Exists(folder / "_ncf/arc.ncf"));
     const CommandResult warned = Run("arc.cls");
     EXPECT_EQ(warned.exitStatus, 0);
-    EXPECT_NE(warned.err.find("警告: 7 行目の円弧の点は中心からの距離が半径と 0.5000 "
-                              "違います。円弧が円に合っていません。 [radius_mismatch]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        warned.err.find(Redirected("警告: 7 行目の円弧の点は中心からの距離が半径と 0.5000 "
+                                   "違います。円弧が円に合っていません。 [radius_mismatch]\n")),
+        std::string::npos)
         << warned.err;
 }
 
