@@ -998,7 +998,8 @@ TEST_F(ConvertCommandTest, UnusedWordsBeyondTheListAreCutAndStillWarn) {
             // The text output lists the words kept, then the same mark.
             const std::vector<std::string> lines = test::Lines(Run("--overwrite part.cls").out);
             ASSERT_FALSE(lines.empty());
-            EXPECT_TRUE(lines.back().ends_with(",W9998,W9999,…")) << lines.back().size();
+            EXPECT_TRUE((lines.back() + "\n").ends_with(Redirected(",W9998,W9999,…\n")))
+                << lines.back().size();
         }
         if (!c.codes.empty()) {
             EXPECT_EQ(json["warnings"].items[0]["text"].text,

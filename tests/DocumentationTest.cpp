@@ -363,7 +363,7 @@ TEST(DocumentationTest, JapaneseManualPagesMatchTheEnglish) {
 TEST(DocumentationTest, HelpNamesTheGuideWhereItLies) {
     const test::ProgramResult help = test::RunProgram(PELLOWRIN_CONVERT_EXE, {"--help"});
     ASSERT_EQ(help.exitStatus, 0) << help.err;
-    const std::string ending = " を見てください。\n";
+    const std::string ending = test::Redirected(" を見てください。\n");
     ASSERT_TRUE(help.out.ends_with(ending)) << help.out;
     const std::size_t lineStart = help.out.rfind('\n', help.out.size() - ending.size()) + 1;
     std::string guide = help.out.substr(lineStart, help.out.size() - ending.size() - lineStart);
