@@ -93,8 +93,10 @@ done
 # 3. The tests in both locales.
 for locale in "$english" "$japanese"; do
     echo "== Windows tests under wine, $locale"
+    # Under load wine now and then fails to start a test process at all (the test "fails" in
+    # 0.01 s with no output); a test that fails twice fails the run.
     LANG=$locale LC_ALL=$locale ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" \
-        ${CTEST_ARGS:-}
+        --repeat until-pass:2 ${CTEST_ARGS:-}
     wineserver -w
 done
 
