@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "platform/win32/ConsoleText.h"
 #else
 #include <unistd.h>
 #endif
@@ -80,9 +82,8 @@ class ConsoleBuffer : public std::streambuf {
     char m_bytes[kSize];
 };
 
-// UTF-8 in, the code page that Windows' own tools read a text file in out (type, findstr and
-// Notepad on a Japanese Windows: 932), with CR LF line ends. A character that the code page
-// does not hold becomes "?": a best-fit look-alike could turn one file name into another.
+// UTF-8 in, the text as both programs write it into a file or a pipe out: in the code page, with
+// CR LF line ends.
 class CodePageBuffer : public std::streambuf {
   public:
     CodePageBuffer(std::streambuf* target, UINT codePage) : m_target(target), m_codePage(codePage) {
@@ -122,37 +123,7 @@ class CodePageBuffer : public std::streambuf {
     }
 
     std::string Encode(std::string_view utf8) const {
-        if (m_passThrough)
-            return std::string(utf8);
-        std::string crlf;
-        crlf.reserve(utf8.size() + utf8.size() / 16);
-        for (const char c : utf8) {
-            if (c == '\n')
-                crlf += '\r';
-            crlf += c;
-        }
-        if (m_codePage == CP_UTF8 || crlf.empty())
-            return crlf;
-        const int length = static_cast<int>(crlf.size());
-        const int size = MultiByteToWideChar(CP_UTF8, 0, crlf.data(), length, nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(size), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, crlf.data(), length, wide.data(), size);
-        // Some code pages (the ISO 2022 and GB 18030 ones) take neither the flag nor a default
-        // character; every code page that a console or a system can have does.
-        DWORD flags = WC_NO_BEST_FIT_CHARS;
-        const char* question = "?";
-        int bytes = WideCharToMultiByte(m_codePage, flags, wide.data(), size, nullptr, 0, question,
-                                        nullptr);
-        if (bytes == 0) {
-            flags = 0;
-            question = nullptr;
-            bytes = WideCharToMultiByte(m_codePage, flags, wide.data(), size, nullptr, 0, question,
-                                        nullptr);
-        }
-        std::string out(static_cast<std::size_t>(bytes), '\0');
-        WideCharToMultiByte(m_codePage, flags, wide.data(), size, out.data(), bytes, question,
-                            nullptr);
-        return out;
+        return m_passThrough ? std::string(utf8) : win32::RedirectedText(utf8, m_codePage);
     }
 
     static constexpr std::size_t kSize = 4096;
@@ -161,13 +132,6 @@ class CodePageBuffer : public std::streambuf {
     bool m_passThrough = false;
     char m_bytes[kSize];
 };
-
-// The code page of redirected text: the console's, as cmd's own output in the same file has it,
-// or without a console the system's ANSI code page.
-UINT RedirectedCodePage() {
-    const UINT console = GetConsoleOutputCP();
-    return console != 0 ? console : GetACP();
-}
 
 // The console behind a standard handle, or nullptr for a file, a pipe or the NUL device.
 HANDLE ConsoleOf(DWORD which) {
@@ -204,7 +168,8 @@ StandardStreams::StandardStreams() {
         m_outShown = true;
         m_outBuffer = std::make_unique<ConsoleBuffer>(out);
     } else {
-        auto codePage = std::make_unique<CodePageBuffer>(std::cout.rdbuf(), RedirectedCodePage());
+        auto codePage =
+            std::make_unique<CodePageBuffer>(std::cout.rdbuf(), win32::RedirectedCodePage());
         m_outCodePage = codePage.get();
         m_outBuffer = std::move(codePage);
     }
@@ -218,7 +183,8 @@ StandardStreams::StandardStreams() {
         m_errIsTerminal = GetConsoleMode(err, &mode) &&
                           SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     } else {
-        m_errBuffer = std::make_unique<CodePageBuffer>(std::cerr.rdbuf(), RedirectedCodePage());
+        m_errBuffer =
+            std::make_unique<CodePageBuffer>(std::cerr.rdbuf(), win32::RedirectedCodePage());
     }
     m_savedErr = std::cerr.rdbuf(m_errBuffer.get());
 }

@@ -13,14 +13,15 @@
 #include "app/MyDlg.h"
 #include "app/WindowCommandLine.h"
 #include "platform/FileServices.h"
+#include "platform/win32/ConsoleText.h"
 #include "platform/win32/DialogWindow.h"
 #include "platform/win32/Wide.h"
 
 namespace {
 
 // A program of the window subsystem has no console of its own. Its text goes where standard
-// output was sent (a file or a pipe: the UTF-8 bytes, as pellowrin-convert writes them), else
-// to the console of the program that started it, else into a message box.
+// output was sent (a file or a pipe: in the code page with CR LF, as pellowrin-convert writes
+// it), else to the console of the program that started it, else into a message box.
 void Show(std::string_view text) {
     const std::wstring wide = pellowrin::win32::Widen(text);
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -34,7 +35,9 @@ void Show(std::string_view text) {
         return;
     }
     if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) {
-        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        const std::string bytes =
+            pellowrin::win32::RedirectedText(text, pellowrin::win32::RedirectedCodePage());
+        WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
         return;
     }
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/WindowCommandLine.h"
@@ -112,6 +113,26 @@ struct Started {
     }
 };
 
+// The text as the program writes it into a file or a pipe, for Windows' own tools to read: in
+// the ANSI code page (started without a console, it has no console's code page to take), with
+// CR LF line ends and "?" for what the code page lacks. 932 in the Japanese locale, 1252 in
+// the English.
+std::string InAnsiCodePage(std::string_view utf8) {
+    std::string crlf;
+    for (const char c : utf8) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    const std::wstring wide = Widen(crlf);
+    const int size = WideCharToMultiByte(GetACP(), WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         static_cast<int>(wide.size()), nullptr, 0, "?", nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(GetACP(), WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        bytes.data(), size, "?", nullptr);
+    return bytes;
+}
+
 // Starts the program with the arguments in the folder, its standard output sent to a file
 // there, to a pipe, or nowhere, and without the tests' console (it may still attach to one).
 void Start(Started& started, const std::wstring& arguments, Output output,
@@ -142,20 +163,21 @@ void Start(Started& started, const std::wstring& arguments, Output output,
 }
 
 // Help and version, each in every form and with a file named beside it, as the Linux program
-// answers them.
+// answers them, in the bytes that pellowrin-convert writes.
 TEST(Win32ProgramArgumentsTest, HelpAndVersionAreWrittenToARedirectedOutput) {
-    const std::string version = "pellowrin (Pellowrin) " PELLOWRIN_VERSION "\n";
+    const std::string version = "pellowrin (Pellowrin) " PELLOWRIN_VERSION "\r\n";
+    const std::string help = InAnsiCodePage(kWindowHelp);
     const struct {
         const wchar_t* arguments;
         std::string written;
     } cases[] = {
-        {L"--version", version},
-        {L"-V", version},
-        {L"--help", std::string(kWindowHelp)},
-        {L"-h", std::string(kWindowHelp)},
-        {L"部品.cls --help", std::string(kWindowHelp)},
+        {L"--version", version}, {L"-V", version},           {L"--help", help},
+        {L"-h", help},           {L"部品.cls --help", help},
     };
     ASSERT_TRUE(kWindowHelp.starts_with("使い方: pellowrin [CLSF]\n"));
+    ASSERT_TRUE(help.starts_with(GetACP() == 932 ? "\x8E\x67\x82\xA2\x95\xFB: pellowrin [CLSF]\r\n"
+                                                 : "???: pellowrin [CLSF]\r\n"))
+        << help;
     for (const Output output : {Output::kFile, Output::kPipe}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(Narrow(c.arguments) + (output == Output::kFile ? " > file" : " | pipe"));
