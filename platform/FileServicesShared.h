@@ -1,10 +1,13 @@
 #pragma once
 
-// What the file services of both systems share: the texts of a file error and the random part
-// of a temporary file's name. Only the file services include this.
+// What the file services of both systems share: the texts of a file error, the random part
+// of a temporary file's name and the save of a whole text. Only the file services include this.
 
+#include <new>
 #include <string>
 #include <string_view>
+
+#include "platform/FileServices.h"
 
 namespace pellowrin::file_text {
 
@@ -39,3 +42,20 @@ std::string Describe(const std::string& path, std::string_view what, std::string
 std::string UniqueSuffix();
 
 }  // namespace pellowrin::file_text
+
+namespace pellowrin {
+
+// A whole text saved as a run saves its NC file, in one piece, over whatever is at the path.
+template <class SystemPendingFile>
+FileStatus WriteWholeTextFile(const std::string& path, std::string_view text) {
+    try {
+        SystemPendingFile file(path, false);
+        file.Append(text);
+        bool appeared = false;
+        return file.Place(true, appeared);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError(path);
+    }
+}
+
+}  // namespace pellowrin

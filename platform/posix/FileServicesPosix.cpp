@@ -775,14 +775,7 @@ class PosixFileServices : public FileServices {
 
     // The same way as the NC file of a run, in one piece.
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
-        try {
-            PosixPendingFile file(path, false);
-            file.Append(text);
-            bool appeared = false;
-            return file.Place(true, appeared);
-        } catch (const std::bad_alloc&) {
-            return OutOfMemoryError(path);
-        }
+        return WriteWholeTextFile<PosixPendingFile>(path, text);
     }
 };
 

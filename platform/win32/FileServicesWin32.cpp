@@ -299,14 +299,7 @@ class WindowsFileServices : public FileServices {
 
     // The same way as the NC file of a run, in one piece.
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
-        try {
-            WindowsPendingFile file(path, false);
-            file.Append(text);
-            bool appeared = false;
-            return file.Place(true, appeared);
-        } catch (const std::bad_alloc&) {
-            return OutOfMemoryError(path);
-        }
+        return WriteWholeTextFile<WindowsPendingFile>(path, text);
     }
 };
 

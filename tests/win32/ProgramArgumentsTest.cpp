@@ -11,6 +11,7 @@
 
 #include "app/WindowCommandLine.h"
 #include "platform/win32/Wide.h"
+#include "tests/RunProgram.h"
 #include "tests/win32/WindowTestSupport.h"
 
 namespace pellowrin::win32 {
@@ -113,26 +114,6 @@ struct Started {
     }
 };
 
-// The text as the program writes it into a file or a pipe, for Windows' own tools to read: in
-// the ANSI code page (started without a console, it has no console's code page to take), with
-// CR LF line ends and "?" for what the code page lacks. 932 in the Japanese locale, 1252 in
-// the English.
-std::string InAnsiCodePage(std::string_view utf8) {
-    std::string crlf;
-    for (const char c : utf8) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    const std::wstring wide = Widen(crlf);
-    const int size = WideCharToMultiByte(GetACP(), WC_NO_BEST_FIT_CHARS, wide.data(),
-                                         static_cast<int>(wide.size()), nullptr, 0, "?", nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(GetACP(), WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                        bytes.data(), size, "?", nullptr);
-    return bytes;
-}
-
 // Starts the program with the arguments in the folder, its standard output sent to a file
 // there, to a pipe, or nowhere, and without the tests' console (it may still attach to one).
 void Start(Started& started, const std::wstring& arguments, Output output,
@@ -166,7 +147,7 @@ void Start(Started& started, const std::wstring& arguments, Output output,
 // answers them, in the bytes that pellowrin-convert writes.
 TEST(Win32ProgramArgumentsTest, HelpAndVersionAreWrittenToARedirectedOutput) {
     const std::string version = "pellowrin (Pellowrin) " PELLOWRIN_VERSION "\r\n";
-    const std::string help = InAnsiCodePage(kWindowHelp);
+    const std::string help = pellowrin::test::Redirected(kWindowHelp);
     const struct {
         const wchar_t* arguments;
         std::string written;
