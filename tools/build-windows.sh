@@ -73,8 +73,17 @@ cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x
     -DPELLOWRIN_TESTS=ON "$@"
 cmake --build "$build_dir" -j"$jobs"
 
-if [ -n "$wineboot_pid" ]; then
-    wait "$wineboot_pid" || { cat "$build_dir/wineboot.log"; exit 1; }
+# On a fresh machine under the load of the build, wineboot now and then fails half-way ("could not
+# load kernel32.dll"): a prefix that failed is made again from nothing, once.
+remake_prefix() {
+    cat "$build_dir/wineboot.log"
+    echo "tools/build-windows.sh: wineboot failed in $WINEPREFIX; the prefix is made again" >&2
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    wineboot --init >"$build_dir/wineboot.log" 2>&1 || { cat "$build_dir/wineboot.log"; exit 1; }
+}
+if [ -n "$wineboot_pid" ] && ! wait "$wineboot_pid"; then
+    LANG=$english LC_ALL=$english remake_prefix
 fi
 wineserver -w
 
@@ -231,7 +240,7 @@ rm -rf "$msi_prefix"
         echo "tools/build-windows.sh: installer: $*" >&2
         exit 1
     }
-    wineboot --init >/dev/null 2>&1
+    wineboot --init >"$build_dir/wineboot.log" 2>&1 || remake_prefix
     wineserver -w
     installed="$WINEPREFIX/drive_c/Program Files/Pellowrin"
     classes='HKLM\Software\Classes'
