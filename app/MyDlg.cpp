@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "app/Messages.h"
-#include "app/Words.h"
+#include "base/Words.h"
 
 namespace pellowrin {
 
@@ -15,7 +15,7 @@ constexpr const char* kOutputFolder = "_ncf\\";
 constexpr const char* kOutputFolder = "_ncf/";
 #endif
 
-// In the order of their indices (app/Words.h).
+// In the order of their indices (base/Words.h).
 constexpr const char* kStatementWords[] = {"/",     "FROM/",   "USRSEQ/",      "RAPID",
                                            "GOTO/", "CIRCLE/", "FEDRAT/MMPM,", "CUTCOM/",
                                            "OFF",   "LEFT,",   "RIGHT,",       ","};

@@ -8,13 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/ArcStatus.h"
-#include "app/LineNumber.h"
-#include "app/StopCause.h"
-#include "app/RunNotice.h"
-#include "app/Vec3.h"
+#include "convert/ArcStatus.h"
+#include "base/LineNumber.h"
+#include "convert/StopCause.h"
+#include "convert/RunNotice.h"
+#include "base/Vec3.h"
 #include "ncout/BlockText.h"
-#include "platform/Dialog.h"
+#include "app/Dialog.h"
 #include "resources/Resource.h"
 
 namespace pellowrin {

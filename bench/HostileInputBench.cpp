@@ -25,7 +25,7 @@
 
 #include "app/MyDlg.h"
 #include "platform/FileServices.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 
 namespace pellowrin {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/MyDlg.h"
 #include "bench/ClsfGenerator.h"
 #include "platform/FileServices.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 
 namespace pellowrin {
 namespace {

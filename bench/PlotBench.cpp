@@ -12,10 +12,10 @@
 #include <string>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "bench/ClsfGenerator.h"
 #include "platform/FileServices.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/MyDlg.h"
-#include "platform/wx/DialogWindow.h"
-#include "platform/wx/WxSupport.h"
+#include "shells/wx/DialogWindow.h"
+#include "shells/wx/WxSupport.h"
 #include "resources/Resource.h"
 
 namespace {

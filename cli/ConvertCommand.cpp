@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "cli/Hints.h"
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadStart.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
 #ifdef PELLOWRIN_PLOT

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/StopCause.h"
+#include "convert/StopCause.h"
 #include "cli/Options.h"
 
 namespace pellowrin::cli {

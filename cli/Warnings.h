@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/RunNotice.h"
+#include "convert/RunNotice.h"
 
 namespace pellowrin::cli {
 

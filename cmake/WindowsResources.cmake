@@ -1,4 +1,4 @@
-# The resources of pellowrin-convert.exe, as the window has its own (platform/win32): the icon,
+# The resources of pellowrin-convert.exe, as the window has its own (shells/win32): the icon,
 # the Japanese version block and a manifest (long paths, the Windows versions it knows).
 enable_language(RC)
 set(PELLOWRIN_RC_FILE_NAME pellowrin-convert.exe)

@@ -3,7 +3,7 @@
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "convert/ArcPlanes.h"
 #include "convert/RunContext.h"
 #include "ncout/NcBlock.h"

@@ -3,9 +3,9 @@
 #include <array>
 #include <numbers>
 
-#include "app/ArcStatus.h"
-#include "app/Vec3.h"
-#include "app/Words.h"
+#include "convert/ArcStatus.h"
+#include "base/Vec3.h"
+#include "base/Words.h"
 
 namespace pellowrin {
 

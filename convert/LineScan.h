@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Vec3.h"
+#include "base/Vec3.h"
 #include "convert/LineWords.h"
 
 namespace pellowrin {

@@ -7,7 +7,7 @@
 #endif
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "convert/NumberReader.h"
 #include "ncout/DecimalText.h"
 

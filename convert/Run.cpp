@@ -7,7 +7,7 @@
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "convert/RunContext.h"
 #include "ncout/BlockWriter.h"
 #include "platform/TextEncoding.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/LineNumber.h"
+#include "base/LineNumber.h"
 #include "convert/LineScan.h"
 #include "convert/LineWords.h"
 

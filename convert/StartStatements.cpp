@@ -1,6 +1,6 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "convert/RunContext.h"
 #include "convert/Truncate.h"
 

@@ -14,7 +14,7 @@
 #include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "platform/LineEnds.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
 
 namespace {

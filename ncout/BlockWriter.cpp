@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/Words.h"
+#include "base/Words.h"
 #include "platform/FileServices.h"
 #include "platform/ThreadStart.h"
 

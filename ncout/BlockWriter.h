@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/LineNumber.h"
+#include "base/LineNumber.h"
 #include "ncout/BlockText.h"
 #include "ncout/NcBlock.h"
 

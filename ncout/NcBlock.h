@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/Vec3.h"
+#include "base/Vec3.h"
 
 namespace pellowrin {
 

@@ -2,7 +2,7 @@
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "ncout/BlockWriter.h"
 
 namespace pellowrin {

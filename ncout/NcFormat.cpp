@@ -1,7 +1,7 @@
 #include <string>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "ncout/BlockText.h"
 #include "ncout/BlockWriter.h"
 #include "ncout/DecimalText.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Vec3.h"
+#include "base/Vec3.h"
 
 namespace pellowrin::plot {
 

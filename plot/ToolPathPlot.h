@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Vec3.h"
+#include "base/Vec3.h"
 #include "plot/NcDecoder.h"
 
 namespace pellowrin::plot {

@@ -22,7 +22,7 @@
 
 #include "app/MyDlg.h"
 #include "platform/FileServices.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
 #include "tests/NcCheck.h"
 #include "tests/RealCorpus.h"

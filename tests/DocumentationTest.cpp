@@ -14,7 +14,7 @@
 #include "cli/Hints.h"
 #include "cli/Options.h"
 #include "cli/Warnings.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
 #include "tests/RunProgram.h"
 #include "tests/TempFolder.h"

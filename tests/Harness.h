@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/MyDlg.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 
 namespace pellowrin::test {
 

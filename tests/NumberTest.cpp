@@ -9,7 +9,7 @@
 
 #include "app/MyDlg.h"
 #include "ncout/DecimalText.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 
 namespace pellowrin {
 namespace {

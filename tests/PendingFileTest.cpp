@@ -14,11 +14,11 @@
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "bench/ClsfGenerator.h"
 #include "platform/FileServices.h"
 #include "platform/TempNames.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
 #include "tests/TempFolder.h"
 

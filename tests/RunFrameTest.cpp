@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MyDlg.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
 #include "tests/Harness.h"
 #include "tests/TempFolder.h"

@@ -17,9 +17,9 @@
 
 #include "app/Messages.h"
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "platform/FileServices.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
 #include "tests/TempFolder.h"
 

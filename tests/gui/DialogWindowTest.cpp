@@ -23,10 +23,10 @@
 #include <sstream>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
-#include "platform/wx/DialogWindow.h"
-#include "platform/wx/FieldWindow.h"
-#include "platform/wx/WxSupport.h"
+#include "base/Words.h"
+#include "shells/wx/DialogWindow.h"
+#include "shells/wx/FieldWindow.h"
+#include "shells/wx/WxSupport.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
 #include "tests/TempFolder.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/wx/WxSupport.h"
+#include "shells/wx/WxSupport.h"
 #include "tests/gui/DesktopStandIns.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "app/MyDlg.h"
 #include "platform/FileServices.h"
-#include "platform/wx/DialogWindow.h"
-#include "platform/wx/WxSupport.h"
+#include "shells/wx/DialogWindow.h"
+#include "shells/wx/WxSupport.h"
 
 namespace {
 

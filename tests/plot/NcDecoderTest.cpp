@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "bench/ClsfGenerator.h"
 #include "platform/LineEnds.h"
 #include "plot/NcDecoder.h"

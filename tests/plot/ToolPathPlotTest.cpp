@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "bench/ClsfGenerator.h"
 #include "platform/ThreadStart.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
 #include "tests/TempFolder.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
+#include "base/Words.h"
 #include "ncout/DecimalText.h"
 
 namespace pellowrin {

@@ -2,7 +2,7 @@
 
 #include "app/MyDlg.h"
 #include "ncout/DecimalText.h"
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
 
 namespace straightforward {

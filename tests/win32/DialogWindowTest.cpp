@@ -8,8 +8,8 @@
 #include <map>
 
 #include "app/MyDlg.h"
-#include "app/Words.h"
-#include "platform/win32/DialogWindow.h"
+#include "base/Words.h"
+#include "shells/win32/DialogWindow.h"
 #include "platform/win32/Wide.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"

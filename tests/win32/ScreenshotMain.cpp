@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/MyDlg.h"
-#include "platform/win32/DialogWindow.h"
+#include "shells/win32/DialogWindow.h"
 #include "platform/win32/Wide.h"
 #include "resources/Resource.h"
 #include "tests/win32/WindowTestSupport.h"

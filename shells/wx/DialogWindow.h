@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
-#include "platform/RunGate.h"
+#include "app/Host.h"
+#include "shells/RunGate.h"
 #include "resources/DialogTemplate.h"
 
 namespace pellowrin {

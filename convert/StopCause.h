@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LineNumber.h"
+#include "base/LineNumber.h"
 
 namespace pellowrin {
 

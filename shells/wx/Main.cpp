@@ -1,5 +1,5 @@
-// The program's entry point: the application object that runs the main dialog modally. The
-// only file outside platform/wx/ that sees wxWidgets; it is not part of pellowrin_core.
+// The program's entry point: the application object that runs the main dialog modally. It is not
+// part of pellowrin_core, which sees no window toolkit.
 
 #include <wx/app.h>
 
@@ -10,8 +10,8 @@
 
 #include "app/MyDlg.h"
 #include "app/WindowCommandLine.h"
-#include "platform/wx/DialogWindow.h"
-#include "platform/wx/WxSupport.h"
+#include "shells/wx/DialogWindow.h"
+#include "shells/wx/WxSupport.h"
 
 namespace pellowrin {
 

@@ -1,4 +1,4 @@
-#include "platform/scripted/ScriptedHost.h"
+#include "shells/scripted/ScriptedHost.h"
 
 namespace pellowrin {
 

@@ -14,7 +14,7 @@
 #include "app/WindowCommandLine.h"
 #include "platform/FileServices.h"
 #include "platform/win32/ConsoleText.h"
-#include "platform/win32/DialogWindow.h"
+#include "shells/win32/DialogWindow.h"
 #include "platform/win32/Wide.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Host.h"
-#include "platform/RunGate.h"
+#include "app/Host.h"
+#include "shells/RunGate.h"
 
 namespace pellowrin {
 class MyDlg;

@@ -1,4 +1,4 @@
-#include "platform/Dialog.h"
+#include "app/Dialog.h"
 
 namespace pellowrin {
 

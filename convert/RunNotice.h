@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/LineNumber.h"
+#include "base/LineNumber.h"
 
 namespace pellowrin {
 

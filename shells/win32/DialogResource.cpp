@@ -1,4 +1,4 @@
-#include "platform/win32/DialogResource.h"
+#include "shells/win32/DialogResource.h"
 
 #include "platform/win32/Wide.h"
 

@@ -1,4 +1,4 @@
-#include "platform/wx/DialogWindow.h"
+#include "shells/wx/DialogWindow.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -15,8 +15,8 @@
 
 #include "app/MyDlg.h"
 #include "platform/TextEncoding.h"
-#include "platform/wx/FieldWindow.h"
-#include "platform/wx/WxSupport.h"
+#include "shells/wx/FieldWindow.h"
+#include "shells/wx/WxSupport.h"
 #include "resources/Resource.h"
 #include "resources/pellowrin16.xpm"
 #include "resources/pellowrin32.xpm"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/FileServices.h"
-#include "platform/Host.h"
+#include "app/Host.h"
 
 namespace pellowrin {
 

@@ -1,4 +1,4 @@
-#include "platform/wx/WxSupport.h"
+#include "shells/wx/WxSupport.h"
 
 #include <wx/filename.h>
 #include <wx/fontenum.h>

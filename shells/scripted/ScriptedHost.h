@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "app/Host.h"
 
 namespace pellowrin {
 

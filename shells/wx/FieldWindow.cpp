@@ -1,4 +1,4 @@
-#include "platform/wx/FieldWindow.h"
+#include "shells/wx/FieldWindow.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>

@@ -1,4 +1,4 @@
-#include "platform/win32/DialogWindow.h"
+#include "shells/win32/DialogWindow.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -7,7 +7,7 @@
 
 #include "app/MyDlg.h"
 #include "platform/TextEncoding.h"
-#include "platform/win32/DialogResource.h"
+#include "shells/win32/DialogResource.h"
 #include "platform/win32/FileServicesWin32.h"
 #include "platform/win32/Wide.h"
 #include "resources/Resource.h"
