@@ -1,5 +1,7 @@
-// The straightforward form of the word search: every word of the tables tried in turn.
+// The word search of the reference build: every word of the tables tried in turn.
 #include "convert/LineWords.h"
+
+#include "tests/reference/IndependentNumbers.h"
 
 namespace pellowrin {
 
@@ -10,19 +12,11 @@ void LineWords::Build(const std::vector<std::string>& skipWords,
 }
 
 bool LineWords::Ignored(std::string_view line) const {
-    for (const std::string& word : *m_skipWords) {
-        if (line.starts_with(word))
-            return true;
-    }
-    return false;
+    return independent::LeadingWord(line, *m_skipWords) >= 0;
 }
 
 int LineWords::Statement(std::string_view line) const {
-    for (std::size_t i = 0; i < m_stmtWords->size(); ++i) {
-        if (line.starts_with((*m_stmtWords)[i]))
-            return static_cast<int>(i);
-    }
-    return -1;
+    return independent::LeadingWord(line, *m_stmtWords);
 }
 
 }  // namespace pellowrin
