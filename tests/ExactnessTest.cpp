@@ -388,6 +388,13 @@ std::vector<std::string> AwkwardFields() {
                                        "1,2",
                                        "99999999999999999999.5",
                                        "0.00000000000000000000000001"};
+    // Texts past the exact digits: a value that underflows to a zero of the field's sign, one that
+    // rounds to the first magnitude too large, more digits than a double has.
+    for (const std::size_t digits : {20u, 100u, 310u, 330u}) {
+        fields.push_back("-0." + std::string(digits, '0') + "1");
+        fields.push_back(std::string(digits, '9') + ".4");
+        fields.push_back("+." + std::string(digits, '3'));
+    }
     std::mt19937_64 random(5);
     const char kBytes[] = "0123456789012345678901234567890123456789.+-,e \x82";
     std::uniform_int_distribution<std::size_t> byte(0, sizeof kBytes - 2);

@@ -21,6 +21,8 @@ struct FixedDigits {
     std::string decimals;
 };
 
+constexpr int kMostExactDecimals = 1200;
+
 // Every digit of the double's exact value, at least the given number of decimals. A double of
 // binary exponent e has at most 53 - e binary places and each of them takes one decimal, so at
 // that precision printf has nothing left to round. Only the digits of its text are taken: the
@@ -30,16 +32,20 @@ FixedDigits ExactDigits(double value, int atLeastDecimals) {
     std::frexp(value, &exponent);
     const int places = value == 0.0 ? 0 : std::max(0, 53 - exponent);
     const int precision = std::max(places, atLeastDecimals);
-    std::string text(static_cast<std::size_t>(1 + 309 + 8 + precision), '\0');
-    const int length = std::snprintf(text.data(), text.size(), "%.*f", precision, value);
-    assert(length > 0 && static_cast<std::size_t>(length) < text.size());
-    text.resize(static_cast<std::size_t>(length));
+    // Sign, 309 integer digits, a point of a few bytes, the decimals of the smallest double.
+    char buffer[1 + 309 + 8 + kMostExactDecimals];
+    assert(precision <= kMostExactDecimals);
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", precision, value);
+    assert(length > 0 && static_cast<std::size_t>(length) < sizeof buffer);
+    const std::string_view text(buffer, static_cast<std::size_t>(length));
 
     FixedDigits digits;
     digits.negative = std::signbit(value);
     std::size_t at = text.find_first_of("0123456789");
+    const std::size_t wholeStart = at;
     while (at < text.size() && IsDigit(text[at]))
-        digits.whole += text[at++];
+        ++at;
+    digits.whole = text.substr(wholeStart, at - wholeStart);
     while (at < text.size() && !IsDigit(text[at]))
         ++at;
     if (at < text.size())

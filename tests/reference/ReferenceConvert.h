@@ -1,8 +1,9 @@
 #pragma once
 
 // A second build of the whole converter in which the number reader, the decimal text and the
-// word search take their straightforward form, reached through plain types only (it lives in a
-// namespace of its own, so both builds link into one test program).
+// word search take their straightforward form, written another way than the fast one
+// (IndependentNumbers.h), reached through plain types only (it lives in a namespace of its own,
+// so both builds link into one test program).
 #include <cstdint>
 #include <map>
 #include <string>
