@@ -1,30 +1,16 @@
-#include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Messages.h"
 
 namespace pellowrin {
 
-namespace {
-
-// The last path component: after the last separator of the platform.
-std::size_t FileNameStart(const std::string& path) {
-#if defined(_WIN32)
-    const auto separator = path.find_last_of("\\/:");
-#else
-    const auto separator = path.find_last_of('/');
-#endif
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
-}  // namespace
-
 void MyDlg::OnBrowse() {
-    const std::string pattern = "*." + m_ncWords[kNcClsfExtension];
+    const std::string pattern = "*." + m_converter.Settings().ncWords[kNcClsfExtension];
     m_statusText.SetWindowText("");
 
     OpenFileRequest request;
     request.title = msg::kChooserTitle;
-    request.defaultExtension = m_ncWords[kNcClsfExtension];
+    request.defaultExtension = m_converter.Settings().ncWords[kNcClsfExtension];
     request.initialFileName = pattern;
     request.filter = "clsf(" + pattern + ")|" + pattern + "|" + msg::kAllFilesFilter;
     request.mustExist = true;
@@ -42,13 +28,7 @@ void MyDlg::OnDropFile(const std::string& path) {
 
 void MyDlg::SelectClsf(const std::string& path) {
     m_clsfPathText.SetWindowText(path);
-    const std::size_t nameStart = FileNameStart(path);
-    const std::string name = path.substr(nameStart);
-    const auto dot = name.find_last_of('.');
-    const std::string base = dot == std::string::npos ? std::string() : name.substr(0, dot);
-    const std::string folder = path.substr(0, nameStart);
-    m_ncWords[kNcOutputPath] =
-        folder + m_ncWords[kNcOutputFolder] + base + "." + m_ncWords[kNcNcExtension];
+    m_ncPath = NcPathFor(path, m_converter.Settings());
 }
 
 void MyDlg::OnOpenClsf() {
@@ -59,8 +39,8 @@ void MyDlg::OnOpenClsf() {
 }
 
 void MyDlg::OnOpenNcFile() {
-    if (!m_ncWords[kNcOutputPath].empty())
-        GetHost().OpenDocument(m_ncWords[kNcOutputPath]);
+    if (!m_ncPath.empty())
+        GetHost().OpenDocument(m_ncPath);
 }
 
 }  // namespace pellowrin

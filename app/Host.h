@@ -3,13 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "convert/RunListener.h"
+
 namespace pellowrin {
-
-// The kinds of message box the dialog asks for. An OK box without a named icon shows
-// the exclamation icon; questions carry the question icon.
-enum class BoxStyle { Ok, OkInformation, YesNoQuestion };
-
-enum class BoxAnswer { Ok, Yes, No };
 
 // What the open-file chooser is asked to show. The filter is a list of (display text, pattern)
 // pairs; the first pair is selected first.

@@ -1,52 +1,15 @@
 #include "app/MyDlg.h"
 
-#include <iterator>
-
-#include "app/Messages.h"
-#include "base/Words.h"
+#include "convert/Messages.h"
 
 namespace pellowrin {
 
-namespace {
-
-#if defined(_WIN32)
-constexpr const char* kOutputFolder = "_ncf\\";
-#else
-constexpr const char* kOutputFolder = "_ncf/";
-#endif
-
-// In the order of their indices (base/Words.h).
-constexpr const char* kStatementWords[] = {"/",     "FROM/",   "USRSEQ/",      "RAPID",
-                                           "GOTO/", "CIRCLE/", "FEDRAT/MMPM,", "CUTCOM/",
-                                           "OFF",   "LEFT,",   "RIGHT,",       ","};
-static_assert(std::size(kStatementWords) == kStmtWordCount);
-
-}  // namespace
-
-MyDlg::MyDlg(Host& host, FileServices& files) : Dialog(host, files) {
+MyDlg::MyDlg(Host& host, FileServices& files) : Dialog(host, files), m_converter(files) {
     m_hIcon = host.LoadIcon(res::kIconMain);
 }
 
 bool MyDlg::OnInitDialog() {
-    m_maxRadius = 9999.999;
-    m_chordTol = 0.01;
-    m_value = 0.0;
-    m_stmtCount = kStmtWordCount;
-    m_skipCount = 7;
-    m_ncWordCount = 25;
-    m_digits = 3;
-    m_rapidFeed = 3000;
-
-    m_stmtWords.assign(std::begin(kStatementWords), std::end(kStatementWords));
-
-    m_skipWords = {"TOOL PATH/", "TLDATA/", "MSYS/",      "$$ centerline data",
-                   "PAINT/",     "WCS/",    "END-OF-PATH"};
-
-    m_ncWords = {"D",   "F",   "I",           "J",   "K",   "X",   "Y",
-                 "Z",   "G00", "G01",         "G02", "G03", "G17", "G18",
-                 "G19", "G40", "G41",         "G42", "G91", "%\n", "M05\nM09\nM30\n%\n",
-                 "cls", "ncf", kOutputFolder, ""};
-
+    m_converter.Configure(DefaultConverterSettings());
     m_showMaxLines = 0;
     UpdateData(false);
     return true;
@@ -55,12 +18,66 @@ bool MyDlg::OnInitDialog() {
 bool MyDlg::OnCancel() {
     if (MessageBox(msg::kExitQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::No)
         return false;
-    m_stmtWords.clear();
-    m_skipWords.clear();
-    m_unusedWords.clear();
-    m_unusedIndex.clear();
-    m_ncWords.clear();
+    m_converter.Configure({});
+    m_lastResult.unusedWords.clear();
     return true;
+}
+
+RunOutcome MyDlg::OnOK() {
+    const std::string clsfPath = m_clsfPathText.GetWindowText();
+    // The last run's text goes before the next one is read, not after.
+    m_lastResult = RunResult();
+    for (int id : res::kResultFields)
+        SetWindowText(id, "");
+    m_statusText.SetWindowText("");
+    if (!UpdateData(true))
+        return RunOutcome::NotStarted;
+    Listener listener(*this);
+    m_lastResult = m_converter.Run(clsfPath, m_ncPath, RunOptions{m_showMaxLines != 0}, listener);
+    return m_lastResult.outcome;
+}
+
+BoxAnswer MyDlg::Listener::ShowMessage(const std::string& text, BoxStyle style) {
+    return m_dialog.MessageBox(text, style);
+}
+
+void MyDlg::Listener::ShowStatus(const std::string& text) {
+    m_dialog.m_statusText.SetWindowText(text);
+}
+
+void MyDlg::Listener::ShowStatistics(const RunStatistics& statistics) {
+    // In the order the fields read: extents, time and distances, then the counts and largest
+    // differences.
+    static constexpr StatField kShown[] = {
+        StatField::MinX,
+        StatField::MinY,
+        StatField::MinZ,
+        StatField::MaxX,
+        StatField::MaxY,
+        StatField::MaxZ,
+        StatField::Time,
+        StatField::RapidDistance,
+        StatField::CuttingDistance,
+        StatField::ArcCount,
+        StatField::LineConversionCount,
+        StatField::OffPlaneCount,
+        StatField::MaxRDifference,
+        StatField::MaxOffPlane,
+        StatField::MaxCenterMove,
+    };
+    for (StatField field : kShown)
+        m_dialog.FieldOf(field).SetWindowText(statistics.Text(field));
+}
+
+StaticText& MyDlg::FieldOf(StatField field) {
+    StaticText* const fields[] = {
+        &m_minXText,     &m_minYText,        &m_minZText,          &m_maxXText,
+        &m_maxYText,     &m_maxZText,        &m_timeText,          &m_rapidDistText,
+        &m_cutDistText,  &m_arcCountText,    &m_offPlaneCountText, &m_lineConvCountText,
+        &m_maxRDiffText, &m_maxOffPlaneText, &m_maxCenterMoveText,
+    };
+    static_assert(std::size(fields) == kStatFieldCount);
+    return *fields[static_cast<std::size_t>(field)];
 }
 
 bool MyDlg::DoDataExchange(bool saveAndValidate) {

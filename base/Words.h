@@ -2,7 +2,7 @@
 
 namespace pellowrin {
 
-// Indices of m_stmtWords.
+// Indices of the statement words of the settings.
 enum StmtWord : int {
     kStmtSlash = 0,
     kStmtFrom = 1,
@@ -18,11 +18,12 @@ enum StmtWord : int {
     kStmtComma = 11,
 };
 
-// The number of statement words: the size of m_stmtWords and of the run's dispatch table.
+// The number of statement words: the size of their table and of the run's dispatch table.
 inline constexpr int kStmtWordCount = 12;
 static_assert(kStmtComma + 1 == kStmtWordCount, "every statement word has its index");
 
-// Indices of m_ncWords. The motion, plane and compensation ranges are compared as numbers.
+// Indices of the NC words of the settings. The motion, plane and compensation ranges are compared
+// as numbers.
 enum NcWord : int {
     kNcD = 0,
     kNcF = 1,
@@ -48,7 +49,10 @@ enum NcWord : int {
     kNcClsfExtension = 21,
     kNcNcExtension = 22,
     kNcOutputFolder = 23,
-    kNcOutputPath = 24,
 };
+
+// The number of NC words: the size of their table.
+inline constexpr int kNcWordCount = 24;
+static_assert(kNcOutputFolder + 1 == kNcWordCount, "every NC word has its index");
 
 }  // namespace pellowrin

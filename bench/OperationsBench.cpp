@@ -80,10 +80,10 @@ void ReadNumberField(benchmark::State& state) {
         const std::string& line = lines[i];
         if (++i == lines.size())
             i = 0;
-        d.dlg.m_cursor = 5;
+        d.dlg.GetConverter().m_cursor = 5;
         for (int axis = 0; axis < 3; ++axis) {
-            benchmark::DoNotOptimize(d.dlg.ReadNumber(line, true));
-            benchmark::DoNotOptimize(d.dlg.m_value);
+            benchmark::DoNotOptimize(d.dlg.GetConverter().ReadNumber(line, true));
+            benchmark::DoNotOptimize(d.dlg.GetConverter().m_value);
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 3);
@@ -95,7 +95,7 @@ void RoundDiffOfCoordinates(benchmark::State& state) {
     double a = 123.4567, b = 121.0001;
     for (auto _ : state) {
         benchmark::DoNotOptimize(a);
-        benchmark::DoNotOptimize(d.dlg.RoundDiff(a, b));
+        benchmark::DoNotOptimize(d.dlg.GetConverter().RoundDiff(a, b));
         a += 0.0013;
     }
 }
@@ -108,7 +108,7 @@ void FormatWordOfIncrement(benchmark::State& state) {
     double value = 2.081;
     for (auto _ : state) {
         out.clear();
-        d.dlg.FormatWord(out, letter, true, value);
+        d.dlg.GetConverter().FormatWord(out, letter, true, value);
         benchmark::DoNotOptimize(out.data());
         value = value > 500 ? -2.5 : value + 0.337;
     }

@@ -15,8 +15,8 @@
 #include "base/Words.h"
 #include "bench/ClsfGenerator.h"
 #include "platform/FileServices.h"
-#include "shells/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
+#include "shells/scripted/ScriptedHost.h"
 
 namespace {
 
@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the conversion wrote no NC file\n");
             return 1;
         }
-        ncPath = dialog.m_ncWords[kNcOutputPath];
-        from = dialog.m_from;
-        expected.Add(dialog.m_min);
-        expected.Add(dialog.m_max);
+        ncPath = dialog.NcPath();
+        from = dialog.LastResult().from;
+        expected.Add(dialog.GetConverter().m_min);
+        expected.Add(dialog.GetConverter().m_max);
         std::printf("conversion: %.2f s, peak %.0f MiB, NC file %.1f MiB\n", Seconds(start),
                     PeakMiB(), std::filesystem::file_size(ncPath) / 1048576.0);
     }

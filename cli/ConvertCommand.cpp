@@ -25,9 +25,9 @@
 #include "cli/Warnings.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadStart.h"
-#include "shells/scripted/ScriptedHost.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
+#include "shells/scripted/ScriptedHost.h"
 #ifdef PELLOWRIN_PLOT
 #include "plot/ToolPathPlot.h"
 #endif
@@ -369,14 +369,14 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     out << "},\"unused\":";
     // A word longer than a status line could hold is given as its beginning and "…", as a
     // list of more words than the run keeps is given as its beginning: unused_cut says so.
-    bool cut = report.dlg.m_unusedWordsCut;
-    WriteJsonArray(out, report.dlg.m_unusedWords, [&](std::string_view word) {
-        if (word.size() <= MyDlg::kMostUnusedListBytes) {
+    bool cut = report.dlg.LastResult().unusedWordsCut;
+    WriteJsonArray(out, report.dlg.LastResult().unusedWords, [&](std::string_view word) {
+        if (word.size() <= Converter::kMostUnusedListBytes) {
             WriteJsonString(out, DecodeForDisplay(word));
             return;
         }
         cut = true;
-        std::size_t end = MyDlg::kMostUnusedListBytes;
+        std::size_t end = Converter::kMostUnusedListBytes;
         if (IsValidUtf8(word)) {
             while ((static_cast<unsigned char>(word[end]) & 0xC0) == 0x80)
                 --end;
@@ -386,7 +386,7 @@ void WriteJson(std::ostream& out, const FileReport& report) {
     if (cut)
         out << ",\"unused_cut\":true";
     out << ',';
-    WriteJsonPath(out, "ncf", report.dlg.m_ncWords[kNcOutputPath]);
+    WriteJsonPath(out, "ncf", report.dlg.NcPath());
     out << ",\"warnings\":";
     WriteJsonArray(out, report.warnings, [&](const Warning& warning) {
         out << "{\"code\":";
@@ -410,8 +410,8 @@ void WriteJson(std::ostream& out, const FileReport& report) {
 // piece between commas as the status line is, and written from the clsf text itself, so that a
 // word of many megabytes is not copied.
 void WriteUnusedWords(std::ostream& out, const MyDlg& dlg, bool terminal) {
-    const std::string& comma = dlg.m_stmtWords[kStmtComma];
-    for (std::string_view word : dlg.m_unusedWords) {
+    const std::string& comma = dlg.GetConverter().Settings().stmtWords[kStmtComma];
+    for (std::string_view word : dlg.LastResult().unusedWords) {
         while (true) {
             const std::size_t end = word.find(comma);
             const std::string_view piece = word.substr(0, end);
@@ -428,7 +428,7 @@ void WriteUnusedWords(std::ostream& out, const MyDlg& dlg, bool terminal) {
         out << comma;
     }
     // More words than the run keeps: as the status line marks them.
-    if (dlg.m_unusedWordsCut)
+    if (dlg.LastResult().unusedWordsCut)
         out << "…";
 }
 
@@ -447,12 +447,8 @@ void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHos
 
 // The NC path that the dialog derives from a clsf, without converting anything.
 std::string NcPathOf(const std::string& clsf) {
-    ScriptedHost host;
-    MyDlg dlg(host, RealFileServices());
-    dlg.OnInitDialog();
-    dlg.SelectClsf(FullPath(clsf));
     // UTF-8 both ways: a narrow std::filesystem string is in the ANSI code page on Windows.
-    const std::string& ncPath = dlg.m_ncWords[kNcOutputPath];
+    const std::string ncPath = NcPathFor(FullPath(clsf), DefaultConverterSettings());
     const std::u8string normal = std::filesystem::path(std::u8string(ncPath.begin(), ncPath.end()))
                                      .lexically_normal()
                                      .u8string();
@@ -465,13 +461,13 @@ std::string NcPathOf(const std::string& clsf) {
 PlotReport DrawPlot(const std::string& output, const std::string& clsf, const MyDlg& dlg,
                     const ScriptedHost& host) {
     plot::PlotRequest request;
-    request.ncPath = dlg.m_ncWords[kNcOutputPath];
-    request.start = dlg.m_from;
+    request.ncPath = dlg.NcPath();
+    request.start = dlg.LastResult().from;
     request.outputPath = output;
     // The result fields' extents: the clsf's points and the arcs' sides, all but the rounding.
     plot::Extents expected;
-    expected.Add(dlg.m_min);
-    expected.Add(dlg.m_max);
+    expected.Add(dlg.LastResult().statistics.min);
+    expected.Add(dlg.LastResult().statistics.max);
     request.expected = expected;
     // As the user named the clsf, and the NC file beside it.
     const std::filesystem::path ncShown = std::filesystem::path(clsf).parent_path() /
@@ -531,21 +527,22 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     // few of them say enough.
     constexpr std::size_t kMostMotionNotKept = 100;
     std::vector<std::string_view> motionNotKept;
-    dlg.m_unusedWordNotKept = [&motionNotKept](std::string_view word) {
+    dlg.GetConverter().m_unusedWordNotKept = [&motionNotKept](std::string_view word) {
         if (motionNotKept.size() < kMostMotionNotKept && !MotionWordOf(word).empty() &&
             std::find(motionNotKept.begin(), motionNotKept.end(), word) == motionNotKept.end()) {
             motionNotKept.push_back(word);
         }
     };
     files.SetBeforeWrite([&]() -> std::optional<std::string> {
-        const bool moves = dlg.m_rapidDist > 0.0 || dlg.m_cutDist > 0.0;
+        const RunResult& run = dlg.GetConverter().RunInHand();
+        const bool moves = run.statistics.rapidDist > 0.0 || run.statistics.cutDist > 0.0;
         // Every word not kept appeared after every word kept: in this order they are the
         // words' order of first appearance.
-        std::vector<std::string_view> words = dlg.m_unusedWords;
+        std::vector<std::string_view> words = run.unusedWords;
         words.insert(words.end(), motionNotKept.begin(), motionNotKept.end());
         // The clsf text as the run read it: the warnings are judged on those bytes, never on
         // a second reading.
-        warnings = FindWarnings(dlg.m_clsfText.View(), words, moves, dlg.m_notices);
+        warnings = FindWarnings(run.clsfText->View(), words, moves, run.notices);
         if (!options.strict || warnings.empty())
             return std::nullopt;
         std::string refusal;
@@ -570,7 +567,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     // After the messages, what to do about the cause where it is plain. A refusal of --strict
     // is no file error, whatever the folder.
     const std::string hint =
-        outcome == Outcome::Refused ? std::string() : HintFor(dlg.m_stopCause, options);
+        outcome == Outcome::Refused ? std::string() : HintFor(dlg.LastResult().stopCause, options);
     int status = ExitStatus(outcome);
     std::optional<PlotReport> plot;
 #ifdef PELLOWRIN_PLOT

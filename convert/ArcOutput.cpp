@@ -1,10 +1,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/Messages.h"
-#include "app/MyDlg.h"
 #include "base/Words.h"
 #include "convert/ArcPlanes.h"
+#include "convert/Converter.h"
+#include "convert/Messages.h"
 #include "convert/RunContext.h"
 #include "ncout/NcBlock.h"
 
@@ -33,7 +33,7 @@ constexpr AxisCrossing kAxisCrossings[] = {
 
 }  // namespace
 
-Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta) {
+Step Converter::EmitArc(RunContext& ctx, Vec3& delta) {
     const LineNumber line = ctx.lineNo;
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
     ++m_arcCount;
@@ -50,12 +50,13 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta) {
     if (end[plane.first] == 0.0 && end[plane.second] == 0.0) {
         if (plane.planeWord == kNcG17 && ctx.compDNumber > -1) {
             const char* circle = Stmt(kStmtCircle);
-            return ReportRunError(msg::Format(msg::kEndOnCenter, line, Stmt(kStmtCutcom), circle),
+            return ReportRunError(line,
+                                  msg::Format(msg::kEndOnCenter, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kEndPointStatus, line, circle));
         }
         m_arcStatus = ArcStatus::CenterMove;
         EmitCenterMoveLine(delta, ctx.feedRate);
-        if (m_showMaxLines)
+        if (m_options.showMaxLines)
             ShowMaxLine(msg::kLabelCenterMove, line);
         return Step::Continue;
     }
@@ -78,14 +79,14 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta) {
     if (ctx.arcStartAngle == -kPi && endAngle == kPi)
         ctx.arcStartAngle = kPi;
 
-    if (m_radius > m_maxRadius) {
+    if (m_radius > m_settings.maxRadius) {
         // Chords follow the stated circle: from a point off it they would cut away from the
         // part, by as much as the radius is wrong.
-        const bool startOff = ctx.circleStartRDiff > m_chordTol;
-        if (startOff || endRDiff > m_chordTol) {
+        const bool startOff = ctx.circleStartRDiff > m_settings.chordTol;
+        if (startOff || endRDiff > m_settings.chordTol) {
             const LineNumber offLine = startOff ? ctx.circleLineNo : line;
             const char* circle = Stmt(kStmtCircle);
-            return ReportRunError(msg::Format(msg::kArcOffCircle, offLine, circle),
+            return ReportRunError(offLine, msg::Format(msg::kArcOffCircle, offLine, circle),
                                   msg::Format(msg::kRadiusStatus, offLine, circle));
         }
         return EmitChords(ctx, endAngle, endOffPlane);
@@ -96,7 +97,7 @@ Step MyDlg::EmitArc(RunContext& ctx, Vec3& delta) {
     return Step::Continue;
 }
 
-Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
+Step Converter::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
     double& startAngle = ctx.arcStartAngle;
     if (ctx.arcAxisNegative) {
@@ -109,7 +110,7 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
     const double sweep = endAngle - startAngle;
 
     const double r = m_radius;
-    const double tol = m_chordTol;
+    const double tol = m_settings.chordTol;
     double count = 1.0;
     if (r > tol) {
         count = std::ceil(std::fabs(sweep / (2.0 * std::acos((r - tol) / r))));
@@ -119,7 +120,7 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
     // For a radius so large that the step angle rounds to nothing the count is infinite.
     if (!(count <= kMostChords)) {
         const char* circle = Stmt(kStmtCircle);
-        return ReportRunError(msg::Format(msg::kRadiusTooLarge, ctx.lineNo, circle),
+        return ReportRunError(ctx.lineNo, msg::Format(msg::kRadiusTooLarge, ctx.lineNo, circle),
                               msg::Format(msg::kRadiusStatus, ctx.lineNo, circle));
     }
     const int n = static_cast<int>(count);
@@ -150,11 +151,10 @@ Step MyDlg::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
     if (IsOffPlane(m_arcStatus))
         EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
     ++m_lineConvCount;
-    m_arcStatus = ArcStatus::Chords;
     return Step::Continue;
 }
 
-void MyDlg::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
+void Converter::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
     const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
     NcBlock block;
     block.motion = ctx.arcAxisNegative ? kNcG03 : kNcG02;
@@ -197,7 +197,7 @@ void MyDlg::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
     m_time += length / ctx.feedRate;
 }
 
-void MyDlg::EmitCenterMoveLine(const Vec3& delta, int feed) {
+void Converter::EmitCenterMoveLine(const Vec3& delta, int feed) {
     EmitFeedMove(true, delta, feed);
     const double length = delta.Length();
     ++m_lineConvCount;

@@ -2,15 +2,13 @@
 
 namespace pellowrin {
 
-// The state of the arc in hand, carried from CIRCLE/ to the GOTO/ that ends the arc. The values
-// are those of the arc status of earlier versions of the program.
+// The state of the arc in hand, carried from CIRCLE/ to the GOTO/ that ends the arc.
 enum class ArcStatus : int {
     Normal = 0,      // nothing pending: an arc block in its plane
     MoveAlongX = 1,  // a point off the YZ plane is brought onto it along X
     MoveAlongY = 2,  // ... off the ZX plane, along Y
     MoveAlongZ = 3,  // ... off the XY plane, along Z
     CenterMove = 4,  // start or end on the centre: the arc is one straight move
-    Chords = 5,      // the arc was written as chords
 };
 
 inline bool IsOffPlane(ArcStatus status) {

@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "app/Messages.h"
-#include "app/MyDlg.h"
 #include "base/Words.h"
 #include "convert/ArcPlanes.h"
+#include "convert/Converter.h"
+#include "convert/Messages.h"
 #include "convert/RunContext.h"
 
 namespace pellowrin {
@@ -35,28 +35,29 @@ int AxisOfMove(ArcStatus status) {
 
 }  // namespace
 
-Step MyDlg::HandleCircle(RunContext& ctx) {
+Step Converter::HandleCircle(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* circle = Stmt(kStmtCircle);
     if (ctx.seqState != kSeqGoto) {
-        return ReportRunError(msg::Format(msg::kBeforeIsNot, line, circle, Stmt(kStmtGoto)),
+        return ReportRunError(line, msg::Format(msg::kBeforeIsNot, line, circle, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, circle));
     }
     if (ctx.pendingCompWord > -1) {
-        return ReportRunError(msg::Format(msg::kBeforeIs, line, circle, Stmt(kStmtCutcom)),
+        return ReportRunError(line, msg::Format(msg::kBeforeIs, line, circle, Stmt(kStmtCutcom)),
                               msg::Format(msg::kPositionStatus, line, circle));
     }
     if (ctx.feedRate < 1) {
         return ReportRunError(
-            msg::Format(msg::kBeforeLacks, line, circle, Stmt(kStmtFedrat)),
+            line, msg::Format(msg::kBeforeLacks, line, circle, Stmt(kStmtFedrat)),
             msg::Format(msg::kMissingFeedStatus, line, circle, Stmt(kStmtFedrat)));
     }
 
-    m_cursor = static_cast<int>(m_stmtWords[kStmtCircle].size());
+    m_cursor = static_cast<int>(m_settings.stmtWords[kStmtCircle].size());
     double* const fields[7] = {&m_center[kX], &m_center[kY], &m_center[kZ], &m_axis[kX],
                                &m_axis[kY],   &m_axis[kZ],   &m_radius};
     const auto numberError = [&] {
-        return ReportRunError(msg::Format(msg::kFieldsNumber, line, circle, Stmt(kStmtComma), 6, 7),
+        return ReportRunError(line,
+                              msg::Format(msg::kFieldsNumber, line, circle, Stmt(kStmtComma), 6, 7),
                               msg::Format(msg::kNumberStatus, line, circle));
     };
     for (double* field : fields) {
@@ -66,7 +67,7 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     }
     // No circle has a radius of nothing or less; its arc could only be a guess.
     if (m_radius <= 0.0) {
-        return ReportRunError(msg::Format(msg::kRadiusNotPositive, line, circle),
+        return ReportRunError(line, msg::Format(msg::kRadiusNotPositive, line, circle),
                               msg::Format(msg::kRadiusStatus, line, circle));
     }
 
@@ -77,14 +78,14 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     ctx.arcAxisNegative = false;
     const ArcPlane* const plane = FindPlane(m_axis);
     if (plane == nullptr) {
-        return ReportRunError(msg::Format(msg::kCirclePlane, line, circle),
+        return ReportRunError(line, msg::Format(msg::kCirclePlane, line, circle),
                               msg::Format(msg::kPlaneStatus, line, circle));
     }
     ctx.arcAxisNegative = m_axis[plane->normal] < 0.0;
     const bool xyPlane = plane->planeWord == kNcG17;
     if (!xyPlane && ctx.compDNumber > -1) {
         return ReportRunError(
-            msg::Format(msg::kCirclePlaneMismatch, line, circle, Stmt(kStmtCutcom)),
+            line, msg::Format(msg::kCirclePlaneMismatch, line, circle, Stmt(kStmtCutcom)),
             msg::Format(msg::kPlaneStatus, line, circle));
     }
     ctx.arcPlane = plane->planeWord;
@@ -92,13 +93,14 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
 
     if (offset[plane->first] == 0.0 && offset[plane->second] == 0.0) {
         if (xyPlane && ctx.compDNumber > -1) {
-            return ReportRunError(msg::Format(msg::kStartOnCenter, line, Stmt(kStmtCutcom), circle),
+            return ReportRunError(line,
+                                  msg::Format(msg::kStartOnCenter, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kStartPointStatus, line, circle));
         }
         // The start lies on the centre: the next GOTO/ becomes one straight move.
         m_arcStatus = ArcStatus::CenterMove;
         ctx.circleStartRDiff = 0.0;
-        if (m_showMaxLines)
+        if (m_options.showMaxLines)
             ShowMaxLine(msg::kLabelCenterMove, line);
         ctx.seqState = kSeqCircle;
         ctx.noStatement = false;
@@ -113,7 +115,8 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     }
     if (offset[plane->normal] != 0.0) {
         if (xyPlane && ctx.compDNumber > -1) {
-            return ReportRunError(msg::Format(msg::kStartOffPlane, line, Stmt(kStmtCutcom), circle),
+            return ReportRunError(line,
+                                  msg::Format(msg::kStartOffPlane, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kStartPointStatus, line, circle));
         }
         // Bring the tool into the plane of the centre before the arc starts.
@@ -132,26 +135,26 @@ Step MyDlg::HandleCircle(RunContext& ctx) {
     return Step::Continue;
 }
 
-double MyDlg::CheckRDiff(double a, double b, LineNumber line) {
+double Converter::CheckRDiff(double a, double b, LineNumber line) {
     const double difference = std::fabs(std::sqrt(a * a + b * b) - m_radius);
     if (difference > m_maxRDiff) {
         m_maxRDiff = difference;
-        if (m_showMaxLines)
+        if (m_options.showMaxLines)
             ShowMaxLine(msg::kLabelMaxRDiff, line);
     }
     // More than a chord may deviate: the point does not lie on the circle it is said to.
-    if (difference > m_chordTol)
+    if (difference > m_settings.chordTol)
         AddNotice(NoticeKind::RadiusMismatch, line, difference);
     return difference;
 }
 
-void MyDlg::EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed) {
+void Converter::EmitOffPlaneMove(double offset, LineNumber line, int feed, bool forceFeed) {
     Vec3 move;
     move[AxisOfMove(m_arcStatus)] = offset;
     EmitFeedMove(forceFeed, move, feed);
     if (std::fabs(offset) > m_maxOffPlane)
         m_maxOffPlane = std::fabs(offset);
-    if (m_showMaxLines)
+    if (m_options.showMaxLines)
         ShowMaxLine(msg::kLabelOffPlane, line);
     ++m_offPlaneCount;
     m_arcStatus = ArcStatus::Normal;

@@ -1,8 +1,8 @@
 #include <string_view>
 
-#include "app/Messages.h"
-#include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Converter.h"
+#include "convert/Messages.h"
 #include "convert/RunContext.h"
 #include "convert/Truncate.h"
 
@@ -21,44 +21,45 @@ bool StartsNumber(std::string_view field) {
 
 }  // namespace
 
-Step MyDlg::HandleFedrat(RunContext& ctx) {
+Step Converter::HandleFedrat(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* fedrat = Stmt(kStmtFedrat);
     if (ctx.seqState != kSeqGoto) {
-        return ReportRunError(msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
+        return ReportRunError(line, msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, fedrat));
     }
-    m_cursor = static_cast<int>(m_stmtWords[kStmtFedrat].size());
+    m_cursor = static_cast<int>(m_settings.stmtWords[kStmtFedrat].size());
     const auto feed = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
     if (!feed) {
-        return ReportRunError(msg::Format(msg::kOneNumber, line, fedrat),
+        return ReportRunError(line, msg::Format(msg::kOneNumber, line, fedrat),
                               msg::Format(msg::kNumberStatus, line, fedrat));
     }
     ctx.feedRate = *feed;
     if (ctx.feedRate < kLowestFeed) {
-        return ReportRunError(msg::Format(msg::kFeedTooSmall, line, fedrat),
+        return ReportRunError(line, msg::Format(msg::kFeedTooSmall, line, fedrat),
                               msg::Format(msg::kNumberStatus, line, fedrat));
     }
     ctx.noStatement = false;
     return Step::Continue;
 }
 
-Step MyDlg::HandleCutcom(RunContext& ctx) {
+Step Converter::HandleCutcom(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* cutcom = Stmt(kStmtCutcom);
     if (ctx.pendingCompWord != -1) {
-        return ReportRunError(msg::Format(msg::kBeforeIs, line, cutcom, cutcom),
+        return ReportRunError(line, msg::Format(msg::kBeforeIs, line, cutcom, cutcom),
                               msg::Format(msg::kPositionStatus, line, cutcom));
     }
     if (ctx.seqState != kSeqGoto) {
-        return ReportRunError(msg::Format(msg::kBeforeIsNot, line, cutcom, Stmt(kStmtGoto)),
+        return ReportRunError(line, msg::Format(msg::kBeforeIsNot, line, cutcom, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, cutcom));
     }
 
     int option = -1;
     std::string optionText;
     for (int candidate : {kStmtOff, kStmtLeft, kStmtRight}) {
-        optionText = m_stmtWords[kStmtCutcom] + m_stmtWords[static_cast<std::size_t>(candidate)];
+        optionText = m_settings.stmtWords[kStmtCutcom] +
+                     m_settings.stmtWords[static_cast<std::size_t>(candidate)];
         if (ctx.lineText.starts_with(optionText)) {
             option = candidate;
             break;
@@ -67,11 +68,12 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
     if (option < 0) {
         // CUTCOM/LEFT or CUTCOM/RIGHT alone: its comma and D number were left out.
         for (int side : {kStmtLeft, kStmtRight}) {
-            const std::string& word = m_stmtWords[static_cast<std::size_t>(side)];
-            if (ctx.lineText == m_stmtWords[kStmtCutcom] + word.substr(0, word.size() - 1))
-                m_stopCause = {StopKind::NoDNumber, line};
+            const std::string& word = m_settings.stmtWords[static_cast<std::size_t>(side)];
+            if (ctx.lineText == m_settings.stmtWords[kStmtCutcom] + word.substr(0, word.size() - 1))
+                m_result.stopCause = {StopKind::NoDNumber, line};
         }
-        return ReportRunError(msg::Format(msg::kCutcomOption, line, cutcom, Stmt(kStmtOff),
+        return ReportRunError(line,
+                              msg::Format(msg::kCutcomOption, line, cutcom, Stmt(kStmtOff),
                                           Stmt(kStmtLeft), Stmt(kStmtRight)),
                               msg::Format(msg::kErrorStatus, line, cutcom));
     }
@@ -79,7 +81,7 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
 
     if (option == kStmtOff) {
         if (ctx.lineText != optionText) {
-            return ReportRunError(msg::Format(msg::kTrailingText, line, optionText.c_str()),
+            return ReportRunError(line, msg::Format(msg::kTrailingText, line, optionText.c_str()),
                                   msg::Format(msg::kErrorStatus, line, optionText.c_str()));
         }
         ctx.pendingCompWord = kNcG40;
@@ -89,25 +91,26 @@ Step MyDlg::HandleCutcom(RunContext& ctx) {
 
     // Compensation works in the XY plane only.
     if (const int plane = ModalPlane(); plane > kNcG17) {
-        return ReportRunError(msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(plane).c_str()),
+        return ReportRunError(line,
+                              msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(plane).c_str()),
                               msg::Format(msg::kErrorStatus, line, cutcom));
     }
     if (ctx.compDNumber > -1) {
         return ReportRunError(
-            msg::Format(msg::kCutcomAlreadyOn, line, cutcom, cutcom, Stmt(kStmtOff)),
+            line, msg::Format(msg::kCutcomAlreadyOn, line, cutcom, cutcom, Stmt(kStmtOff)),
             msg::Format(msg::kErrorStatus, line, cutcom));
     }
     const auto dNumber = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
     if (!dNumber) {
         // Nothing that begins a number where the D number belongs, as in CUTCOM/LEFT,XYPLAN.
         if (!StartsNumber(ctx.lineText.substr(optionText.size())))
-            m_stopCause = {StopKind::NoDNumber, line};
-        return ReportRunError(msg::Format(msg::kOneNumber, line, cutcom),
+            m_result.stopCause = {StopKind::NoDNumber, line};
+        return ReportRunError(line, msg::Format(msg::kOneNumber, line, cutcom),
                               msg::Format(msg::kNumberStatus, line, cutcom));
     }
     ctx.compDNumber = *dNumber;
     if (ctx.compDNumber < 0) {
-        return ReportRunError(msg::Format(msg::kCutcomNegative, line, cutcom),
+        return ReportRunError(line, msg::Format(msg::kCutcomNegative, line, cutcom),
                               msg::Format(msg::kNumberStatus, line, cutcom));
     }
     // LEFT, and RIGHT, map onto G41 and G42.

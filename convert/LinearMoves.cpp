@@ -1,6 +1,6 @@
-#include "app/Messages.h"
-#include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Converter.h"
+#include "convert/Messages.h"
 #include "convert/RunContext.h"
 #include "ncout/NcBlock.h"
 
@@ -22,20 +22,21 @@ void TakePendingCompensation(RunContext& ctx, NcBlock& block) {
 
 }  // namespace
 
-Step MyDlg::HandleRapid(RunContext& ctx) {
+Step Converter::HandleRapid(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* rapid = Stmt(kStmtRapid);
     if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
-        return ReportRunError(msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
+        return ReportRunError(line,
+                              msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
                                           rapid, Stmt(kStmtCircle)),
                               msg::Format(msg::kPositionStatus, line, rapid));
     }
     if (ctx.compDNumber > -1) {
-        return ReportRunError(msg::Format(msg::kBeforeHas, line, rapid, Stmt(kStmtCutcom)),
+        return ReportRunError(line, msg::Format(msg::kBeforeHas, line, rapid, Stmt(kStmtCutcom)),
                               msg::Format(msg::kErrorStatus, line, rapid));
     }
-    if (ctx.lineText != m_stmtWords[kStmtRapid]) {
-        return ReportRunError(msg::Format(msg::kTrailingText, line, rapid),
+    if (ctx.lineText != m_settings.stmtWords[kStmtRapid]) {
+        return ReportRunError(line, msg::Format(msg::kTrailingText, line, rapid),
                               msg::Format(msg::kErrorStatus, line, rapid));
     }
     ctx.seqState = kSeqRapid;
@@ -43,17 +44,18 @@ Step MyDlg::HandleRapid(RunContext& ctx) {
     return Step::Continue;
 }
 
-Step MyDlg::HandleGoto(RunContext& ctx) {
+Step Converter::HandleGoto(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* gotoWord = Stmt(kStmtGoto);
     if (ctx.seqState < kSeqRapid) {
-        return ReportRunError(msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),
+        return ReportRunError(line,
+                              msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),
                                           gotoWord, Stmt(kStmtCircle)),
                               msg::Format(msg::kPositionStatus, line, gotoWord));
     }
     if (ctx.seqState > kSeqRapid && ctx.feedRate < 1) {
         return ReportRunError(
-            msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
+            line, msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
             msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
     }
     if (ctx.scanned != nullptr && ctx.scanned->coordinatesRead) {
@@ -62,7 +64,7 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
         m_value = m_target[kZ];
         m_cursor = ctx.scanned->cursor;
     } else {
-        m_cursor = static_cast<int>(m_stmtWords[kStmtGoto].size());
+        m_cursor = static_cast<int>(m_settings.stmtWords[kStmtGoto].size());
         for (int axis = kX; axis <= kZ; ++axis) {
             if (ReadNumber(ctx.lineText, true))
                 return ReportGotoNumberError(ctx);
@@ -81,7 +83,8 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
     if (delta.IsZero()) {
         if (ctx.seqState == kSeqCircle) {
             const char* circle = Stmt(kStmtCircle);
-            return ReportRunError(msg::Format(msg::kFullCircle, ctx.circleLineNo, circle),
+            return ReportRunError(ctx.circleLineNo,
+                                  msg::Format(msg::kFullCircle, ctx.circleLineNo, circle),
                                   msg::Format(msg::kFullCircleStatus, ctx.circleLineNo, circle));
         }
     } else if (EmitGotoMove(ctx, delta) == Step::Stop) {
@@ -95,14 +98,14 @@ Step MyDlg::HandleGoto(RunContext& ctx) {
     return Step::Continue;
 }
 
-Step MyDlg::ReportGotoNumberError(const RunContext& ctx) {
+Step Converter::ReportGotoNumberError(const RunContext& ctx) {
     const char* gotoWord = Stmt(kStmtGoto);
     return ReportRunError(
-        msg::Format(msg::kFieldsNumber, ctx.lineNo, gotoWord, Stmt(kStmtComma), 2, 3),
+        ctx.lineNo, msg::Format(msg::kFieldsNumber, ctx.lineNo, gotoWord, Stmt(kStmtComma), 2, 3),
         msg::Format(msg::kNumberStatus, ctx.lineNo, gotoWord));
 }
 
-Step MyDlg::EmitGotoMove(RunContext& ctx, Vec3& delta) {
+Step Converter::EmitGotoMove(RunContext& ctx, Vec3& delta) {
     for (int axis = kX; axis <= kZ; ++axis) {
         if (m_target[axis] < m_min[axis])
             m_min[axis] = m_target[axis];
@@ -116,7 +119,7 @@ Step MyDlg::EmitGotoMove(RunContext& ctx, Vec3& delta) {
     block.delta = delta;
     if (ctx.seqState == kSeqRapid) {
         block.motion = kNcG00;
-        AccountMove(delta, m_rapidFeed, false);
+        AccountMove(delta, m_settings.rapidFeed, false);
     } else {
         block.motion = kNcG01;
         block.feed = ctx.feedRate;

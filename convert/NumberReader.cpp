@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Converter.h"
 #include "convert/NumberReader.h"
 #include "ncout/DecimalText.h"
 
@@ -118,8 +118,8 @@ bool ScanShortField(const char* p, const char* lineEnd, FieldDigits& field) {
 
 }  // namespace
 
-bool MyDlg::ReadNumber(std::string_view line, bool requirePoint) {
-    return ReadField(line, m_stmtWords[kStmtComma], requirePoint, m_cursor, m_value);
+bool Converter::ReadNumber(std::string_view line, bool requirePoint) {
+    return ReadField(line, m_settings.stmtWords[kStmtComma], requirePoint, m_cursor, m_value);
 }
 
 bool ReadField(std::string_view line, std::string_view separator, bool requirePoint,

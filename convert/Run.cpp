@@ -5,9 +5,9 @@
 #include <thread>
 #include <utility>
 
-#include "app/Messages.h"
-#include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Converter.h"
+#include "convert/Messages.h"
 #include "convert/RunContext.h"
 #include "ncout/BlockWriter.h"
 #include "platform/TextEncoding.h"
@@ -33,49 +33,62 @@ constexpr std::size_t kMostNoticesOfAKind = 100;
 
 }  // namespace
 
-RunOutcome MyDlg::OnOK() {
-    const RunOutcome outcome = RunClsf();
+RunResult Converter::Run(const std::string& clsfPath, const std::string& ncPath,
+                         const RunOptions& options, RunListener& listener) {
+    m_options = options;
+    m_listener = &listener;
+    m_ncPath = ncPath;
+    m_result = RunResult();
+    m_result.ncPath = ncPath;
+    m_result.outcome = RunClsf(clsfPath);
     // Whatever the run did not put in place goes, with every byte it wrote.
     m_ncFile.reset();
-    return outcome;
+    m_result.from = m_from;
+    m_listener = nullptr;
+    RunResult result = std::move(m_result);
+    m_result = RunResult();
+    return result;
 }
 
-RunOutcome MyDlg::RunClsf() {
-    const std::string clsfPath = m_clsfPathText.GetWindowText();
-    m_unusedWords.clear();
+BoxAnswer Converter::Ask(const std::string& text, BoxStyle style) {
+    const BoxAnswer answer = m_listener->ShowMessage(text, style);
+    m_result.messages.push_back({text, style, answer});
+    return answer;
+}
+
+void Converter::SetStatus(const std::string& text) {
+    m_result.status = text;
+    m_listener->ShowStatus(text);
+}
+
+RunOutcome Converter::RunClsf(const std::string& clsfPath) {
     m_unusedIndex.clear();
-    m_stopCause = {};
-    m_notices.clear();
     m_chordBlocks = 0;
     m_chordsNoticeLine = 0;
     m_ncHandedBytes = 0;
-    m_unusedWordsCut = false;
-    // The last run's text goes before the next one is read, not after.
-    m_clsfText.Clear();
     ResetStatistics();
     RunContext ctx;
-    m_ncText = m_ncWords[kNcProgramStart];
-    if (!UpdateData(true))
-        return RunOutcome::NotStarted;
+    m_ncText = m_settings.ncWords[kNcProgramStart];
+    TextBuffer& clsfText = *m_result.clsfText;
 
     if (clsfPath.empty()) {
-        ReportRunError(msg::kNoClsf, msg::kNoClsfStatus);
+        ReportRunError(0, msg::kNoClsf, msg::kNoClsfStatus);
         return RunOutcome::Error;
     }
     // Read in one go, so no other program's write can interleave with the reading.
-    if (const FileStatus read = Files().ReadTextFile(clsfPath, m_clsfText); !read.ok) {
-        ReportRunError(read.description + msg::kNoNcf, msg::kClsfOpenStatus);
+    if (const FileStatus read = m_files.ReadTextFile(clsfPath, clsfText); !read.ok) {
+        ReportRunError(0, read.description + msg::kNoNcf, msg::kClsfOpenStatus);
         return RunOutcome::Error;
     }
     // A clsf saved as UTF-16 or UTF-32 (Notepad's "Unicode") is the same program as in UTF-8,
     // and a UTF-8 byte-order mark is not part of the first statement.
     try {
-        DecodeTextToUtf8(m_clsfText);
+        DecodeTextToUtf8(clsfText);
     } catch (const std::bad_alloc&) {
         return ReportOutOfMemory(1);
     }
-    ctx.clsfText = m_clsfText.View();
-    ctx.lineWords.Build(m_skipWords, m_stmtWords);
+    ctx.clsfText = clsfText.View();
+    ctx.lineWords.Build(m_settings.skipWords, m_settings.stmtWords);
 
     // The run hands its straight moves to this writer while it lives, and no longer.
     std::optional<BlockWriter> blockWriter;
@@ -85,10 +98,11 @@ RunOutcome MyDlg::RunClsf() {
     } detach{m_blockWriter};
     try {
         // The NC text goes to its file while the run makes it, so it is never held whole.
-        m_ncFile = Files().BeginTextFile(m_ncWords[kNcOutputPath]);
+        m_ncFile = m_files.BeginTextFile(m_ncPath);
         if (BlocksBehind(ctx.clsfText.size())) {
-            blockWriter.emplace(m_blockWords, m_digits, m_ncFile.get(), m_ncChunkBytes,
-                                m_blockBatch, ctx.lineNo, NcTextRoom());
+            blockWriter.emplace(m_blockWords, m_settings.digits, m_ncFile.get(),
+                                m_tuning.ncChunkBytes, m_tuning.blockBatch, ctx.lineNo,
+                                NcTextRoom());
             if (blockWriter->Started())
                 m_blockWriter = &*blockWriter;
         }
@@ -103,31 +117,31 @@ RunOutcome MyDlg::RunClsf() {
     }
     const RunOutcome saved = SaveNcFile();
     if (saved == RunOutcome::Declined) {
-        m_stopCause = {StopKind::OverwriteDeclined, 0};
+        m_result.stopCause = {StopKind::OverwriteDeclined, 0};
     } else if (saved == RunOutcome::FileError && !NcfFolderExists()) {
-        m_stopCause = {StopKind::NcfFolderMissing, 0};
+        m_result.stopCause = {StopKind::NcfFolderMissing, 0};
     }
     return saved;
 }
 
-bool MyDlg::NcfFolderExists() {
+bool Converter::NcfFolderExists() {
     // The NC path is the clsf's folder, the output folder, then the NC file's name.
-    const std::string& path = m_ncWords[kNcOutputPath];
-    const std::string& folder = m_ncWords[kNcOutputFolder];
+    const std::string& path = m_ncPath;
+    const std::string& folder = m_settings.ncWords[kNcOutputFolder];
     const std::size_t at = path.rfind(folder);
     if (at == std::string::npos)
         return true;
-    return Files().PathExists(path.substr(0, at + folder.size() - 1));
+    return m_files.PathExists(path.substr(0, at + folder.size() - 1));
 }
 
-bool MyDlg::BlocksBehind(std::size_t clsfBytes) const {
-    if (m_blocksBehind >= 0)
-        return m_blocksBehind > 0;
+bool Converter::BlocksBehind(std::size_t clsfBytes) const {
+    if (m_tuning.blocksBehind >= 0)
+        return m_tuning.blocksBehind > 0;
     return std::thread::hardware_concurrency() >= kFewestCoresForBlocksBehind &&
            clsfBytes >= kFewestBytesForBlocksBehind;
 }
 
-Step MyDlg::FinishBlocksBehind() {
+Step Converter::FinishBlocksBehind() {
     BlockWriter* const writer = std::exchange(m_blockWriter, nullptr);
     if (writer == nullptr)
         return Step::Continue;
@@ -139,7 +153,7 @@ Step MyDlg::FinishBlocksBehind() {
             return Step::Continue;
         case BlockWriter::Outcome::TooLarge:
             // That line made the NC text too large before any later one could stop the run.
-            ReportRunError(msg::Format(msg::kNcTooLarge, line),
+            ReportRunError(line, msg::Format(msg::kNcTooLarge, line),
                            msg::Format(msg::kNcTooLargeStatus, line));
             return Step::Stop;
         case BlockWriter::Outcome::OutOfMemory:
@@ -150,14 +164,14 @@ Step MyDlg::FinishBlocksBehind() {
     return Step::Stop;
 }
 
-Step MyDlg::ConvertLines(RunContext& ctx) {
+Step Converter::ConvertLines(RunContext& ctx) {
     if (ctx.clsfText.empty())
         return Step::Continue;
     const std::string_view text = ctx.clsfText;
     // Threads find the lines, their words and their coordinates ahead of the run, which takes
     // them in order; a stop ends the threads with the scan.
-    LineScan scan(text, m_skipWords, m_stmtWords, kStmtComma, kStmtGoto, m_scanPieceBytes,
-                  ScanThreads());
+    LineScan scan(text, m_settings.skipWords, m_settings.stmtWords, kStmtComma, kStmtGoto,
+                  m_tuning.scanPieceBytes, ScanThreads());
     LineScan::Piece piece;
     while (scan.Next(piece)) {
         // A piece's lines come scanned, one ScannedLine each, or are found here: all of them,
@@ -182,27 +196,27 @@ Step MyDlg::ConvertLines(RunContext& ctx) {
     }
     ctx.scanned = nullptr;
     if (ctx.compDNumber != -1) {
-        const char* cutcom = m_stmtWords[kStmtCutcom].c_str();
-        const char* off = m_stmtWords[kStmtOff].c_str();
-        return ReportRunError(msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
+        const char* cutcom = m_settings.stmtWords[kStmtCutcom].c_str();
+        const char* off = m_settings.stmtWords[kStmtOff].c_str();
+        return ReportRunError(0, msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
                               msg::Format(msg::kNoCompOffStatus, cutcom, off));
     }
     // What the run has written ends up in the NC text's file before the save step begins.
     return FinishBlocksBehind();
 }
 
-RunOutcome MyDlg::ReportOutOfMemory(LineNumber line) {
-    m_stopCause = {};
+RunOutcome Converter::ReportOutOfMemory(LineNumber line) {
+    m_result.stopCause = {};
     // What the run built is of no use any more; giving it back leaves room for the message.
     std::string().swap(m_ncText);
-    std::vector<std::string_view>().swap(m_unusedWords);
+    std::vector<std::string_view>().swap(m_result.unusedWords);
     std::unordered_set<std::string_view>().swap(m_unusedIndex);
-    ReportRunError(msg::Format(msg::kOutOfMemory, line),
+    ReportRunError(line, msg::Format(msg::kOutOfMemory, line),
                    msg::Format(msg::kOutOfMemoryStatus, line));
     return RunOutcome::Error;
 }
 
-Step MyDlg::ProcessLine(RunContext& ctx) {
+Step Converter::ProcessLine(RunContext& ctx) {
     const std::string_view line = ctx.lineText;
     const bool ignored = ctx.scanned != nullptr ? ctx.scanned->statement == ScannedLine::kIgnored
                                                 : ctx.lineWords.Ignored(line);
@@ -210,14 +224,14 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
         if (Dispatch(ctx) == Step::Stop)
             return Step::Stop;
         if (ctx.noStatement) {
-            std::size_t wordEnd = line.find(m_stmtWords[kStmtSlash]);
+            std::size_t wordEnd = line.find(m_settings.stmtWords[kStmtSlash]);
             if (wordEnd == std::string_view::npos)
-                wordEnd = line.find(m_stmtWords[kStmtComma]);
+                wordEnd = line.find(m_settings.stmtWords[kStmtComma]);
             AddUnusedWord(line, std::min(wordEnd, line.size()));
         }
     }
     if (ctx.lineNo % kProgressInterval == 0) {
-        m_statusText.SetWindowText(msg::Format(msg::kProgress, ctx.lineNo));
+        SetStatus(msg::Format(msg::kProgress, ctx.lineNo));
     }
     ctx.noStatement = true;
     FlushNcText();
@@ -226,22 +240,22 @@ Step MyDlg::ProcessLine(RunContext& ctx) {
     return Step::Continue;
 }
 
-Step MyDlg::Dispatch(RunContext& ctx) {
-    using Handler = Step (MyDlg::*)(RunContext&);
+Step Converter::Dispatch(RunContext& ctx) {
+    using Handler = Step (Converter::*)(RunContext&);
     // Indexed by the statement word; the option words of CUTCOM/ have no handler of their own.
     static constexpr std::array<Handler, kStmtWordCount> kHandlers{
-        &MyDlg::HandleLineStart,
-        &MyDlg::HandleFrom,
-        &MyDlg::HandleUsrseq,
-        &MyDlg::HandleRapid,
-        &MyDlg::HandleGoto,
-        &MyDlg::HandleCircle,
-        &MyDlg::HandleFedrat,
-        &MyDlg::HandleCutcom,
+        &Converter::ReportWordAtLineStart,
+        &Converter::HandleFrom,
+        &Converter::HandleUsrseq,
+        &Converter::HandleRapid,
+        &Converter::HandleGoto,
+        &Converter::HandleCircle,
+        &Converter::HandleFedrat,
+        &Converter::HandleCutcom,
         nullptr,
         nullptr,
         nullptr,
-        &MyDlg::HandleLineStart,
+        &Converter::ReportWordAtLineStart,
     };
     // No two statement words can stand at the start of one line, so the first match is the one.
     ctx.wordIndex =
@@ -252,12 +266,12 @@ Step MyDlg::Dispatch(RunContext& ctx) {
     if (handler == nullptr)
         return Step::Continue;
     const Step step = (this->*handler)(ctx);
-    if (step == Step::Stop && m_stopCause.kind == StopKind::None)
+    if (step == Step::Stop && m_result.stopCause.kind == StopKind::None)
         RecordMissingStartStatements(ctx);
     return step;
 }
 
-void MyDlg::RecordMissingStartStatements(const RunContext& ctx) {
+void Converter::RecordMissingStartStatements(const RunContext& ctx) {
     // Until USRSEQ/ has been accepted every motion statement stops at its position test. Where
     // the clsf holds no start statement further on either, they were never written: the CAM
     // system's plain output, which needs them added.
@@ -270,64 +284,66 @@ void MyDlg::RecordMissingStartStatements(const RunContext& ctx) {
         return ctx.clsfText.starts_with(word) ||
                ctx.clsfText.find("\n" + word) != std::string_view::npos;
     };
-    if (anyLineBegins(m_stmtWords[kStmtUsrseq]))
+    if (anyLineBegins(m_settings.stmtWords[kStmtUsrseq]))
         return;
     if (ctx.seqState == kSeqFrom) {
-        m_stopCause = {StopKind::NoUsrseq, ctx.lineNo};
-    } else if (!anyLineBegins(m_stmtWords[kStmtFrom])) {
-        m_stopCause = {StopKind::NoStartStatements, ctx.lineNo};
+        m_result.stopCause = {StopKind::NoUsrseq, ctx.lineNo};
+    } else if (!anyLineBegins(m_settings.stmtWords[kStmtFrom])) {
+        m_result.stopCause = {StopKind::NoStartStatements, ctx.lineNo};
     }
 }
 
-int MyDlg::ScanThreads() const {
-    if (m_scanThreads >= 0)
-        return m_scanThreads;
+int Converter::ScanThreads() const {
+    if (m_tuning.scanThreads >= 0)
+        return m_tuning.scanThreads;
     const auto cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 0, kMostScanThreads);
 }
 
-Step MyDlg::HandleLineStart(RunContext& ctx) {
-    const char* word = m_stmtWords[static_cast<std::size_t>(ctx.wordIndex)].c_str();
-    return ReportRunError(msg::Format(msg::kLineStart, ctx.lineNo, word),
+Step Converter::ReportWordAtLineStart(RunContext& ctx) {
+    const char* word = m_settings.stmtWords[static_cast<std::size_t>(ctx.wordIndex)].c_str();
+    return ReportRunError(ctx.lineNo, msg::Format(msg::kLineStart, ctx.lineNo, word),
                           msg::Format(msg::kLineStartStatus, ctx.lineNo, word));
 }
 
-Step MyDlg::ReportRunError(const std::string& longText, const std::string& statusText) {
+Step Converter::ReportRunError(LineNumber line, const std::string& longText,
+                               const std::string& statusText) {
     // Blocks of earlier lines may still be on their way behind the run: a line among them that
     // ran out of memory stopped the run first.
     if (FinishBlocksBehind() == Step::Stop)
         return Step::Stop;
-    MessageBox(longText, BoxStyle::Ok);
-    m_statusText.SetWindowText(statusText);
+    Ask(longText, BoxStyle::Ok);
+    SetStatus(statusText);
+    m_result.errorLine = line;
     return Step::Stop;
 }
 
-void MyDlg::AddNotice(NoticeKind kind, LineNumber line, double figure) {
+void Converter::AddNotice(NoticeKind kind, LineNumber line, double figure) {
     const auto ofKind =
-        std::count_if(m_notices.begin(), m_notices.end(),
+        std::count_if(m_result.notices.begin(), m_result.notices.end(),
                       [kind](const RunNotice& notice) { return notice.kind == kind; });
     if (static_cast<std::size_t>(ofKind) < kMostNoticesOfAKind)
-        m_notices.push_back({kind, line, figure});
+        m_result.notices.push_back({kind, line, figure});
 }
 
-void MyDlg::AddUnusedWord(std::string_view line, std::size_t count) {
+void Converter::AddUnusedWord(std::string_view line, std::size_t count) {
     const std::string_view word = line.substr(0, count);
-    if (m_unusedWords.size() < kMostUnusedWords) {
+    if (m_result.unusedWords.size() < kMostUnusedWords) {
         if (m_unusedIndex.insert(word).second)
-            m_unusedWords.push_back(word);
+            m_result.unusedWords.push_back(word);
         return;
     }
     if (m_unusedIndex.contains(word))
         return;
-    m_unusedWordsCut = true;
+    m_result.unusedWordsCut = true;
     if (m_unusedWordNotKept)
         m_unusedWordNotKept(word);
 }
 
-std::string MyDlg::UnusedWordList() const {
-    const std::string& comma = m_stmtWords[kStmtComma];
+std::string Converter::UnusedWordList() const {
+    const std::string& comma = m_settings.stmtWords[kStmtComma];
     std::string list;
-    for (const std::string_view word : m_unusedWords) {
+    for (const std::string_view word : m_result.unusedWords) {
         if (list.size() + word.size() + comma.size() > kMostUnusedListBytes) {
             list += "…";
             return list;
@@ -335,7 +351,7 @@ std::string MyDlg::UnusedWordList() const {
         list += word;
         list += comma;
     }
-    if (m_unusedWordsCut)
+    if (m_result.unusedWordsCut)
         list += "…";
     return list;
 }

@@ -1,6 +1,6 @@
-#include "app/Messages.h"
-#include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Converter.h"
+#include "convert/Messages.h"
 #include "convert/RunContext.h"
 #include "convert/Truncate.h"
 
@@ -13,19 +13,20 @@ constexpr int kLastProgramNumber = 9999;
 
 }  // namespace
 
-Step MyDlg::HandleFrom(RunContext& ctx) {
+Step Converter::HandleFrom(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     if (ctx.seqState > 0) {
         return ReportRunError(
+            line,
             msg::Format(msg::kFromPosition, line, Stmt(kStmtFrom), Stmt(kStmtFrom),
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtFrom)));
     }
-    m_cursor = static_cast<int>(m_stmtWords[kStmtFrom].size());
+    m_cursor = static_cast<int>(m_settings.stmtWords[kStmtFrom].size());
     for (int axis = kX; axis <= kZ; ++axis) {
         if (ReadNumber(ctx.lineText, true)) {
             return ReportRunError(
-                msg::Format(msg::kFromNumber, line, Stmt(kStmtFrom), Stmt(kStmtComma), 2, 3),
+                line, msg::Format(msg::kFromNumber, line, Stmt(kStmtFrom), Stmt(kStmtComma), 2, 3),
                 msg::Format(msg::kNumberStatus, line, Stmt(kStmtFrom)));
         }
         m_min[axis] = m_max[axis] = m_pos[axis] = m_target[axis] = m_from[axis] = m_value;
@@ -35,18 +36,19 @@ Step MyDlg::HandleFrom(RunContext& ctx) {
     return Step::Continue;
 }
 
-Step MyDlg::HandleUsrseq(RunContext& ctx) {
+Step Converter::HandleUsrseq(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     if (ctx.seqState != kSeqFrom) {
         return ReportRunError(
+            line,
             msg::Format(msg::kUsrseqPosition, line, Stmt(kStmtUsrseq), Stmt(kStmtFrom),
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
     }
-    m_cursor = static_cast<int>(m_stmtWords[kStmtUsrseq].size());
+    m_cursor = static_cast<int>(m_settings.stmtWords[kStmtUsrseq].size());
     const auto numberError = [&] {
         return ReportRunError(
-            msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),
+            line, msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),
             msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
     };
     int usrseqNumbers[3] = {0, 0, 0};
@@ -59,7 +61,7 @@ Step MyDlg::HandleUsrseq(RunContext& ctx) {
     }
     const int templateNumber = usrseqNumbers[0];
     if (templateNumber < 1 || templateNumber > 4) {
-        return ReportRunError(msg::Format(msg::kUsrseqTemplate, line, Stmt(kStmtUsrseq)),
+        return ReportRunError(line, msg::Format(msg::kUsrseqTemplate, line, Stmt(kStmtUsrseq)),
                               msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
     }
     // What the control reads: a program number of four digits (O0 is none), a spindle speed

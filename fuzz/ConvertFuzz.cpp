@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/Messages.h"
 #include "app/MyDlg.h"
+#include "convert/Messages.h"
 #include "platform/LineEnds.h"
-#include "shells/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
+#include "shells/scripted/ScriptedHost.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedHost host;
     MyDlg dlg(host, files);
     dlg.OnInitDialog();
-    dlg.m_mostNcBytes = kMostNcBytes;
+    dlg.GetConverter().Tuning().mostNcBytes = kMostNcBytes;
     host.SetChooserResult(kClsf);
     dlg.OnBrowse();
     host.SetCheck(res::kCheckShowMaxLines, (flags & kShowMaxLines) != 0);

@@ -429,7 +429,7 @@ TEST(ArcTest, FirstMotionBlockOfArcsCarriesG91) {
 // its circle makes a chord that short, so the tolerance is widened beyond that distance.
 TEST(ArcTest, FeedNotWrittenByChordsGoesWithTheNextBlock) {
     Session session;
-    session.dialog.m_chordTol = 20001.0;
+    session.dialog.GetConverter().Settings().chordTol = 20001.0;
     const Conversion run = session.Convert(Program(
         "RAPID\nGOTO/20000.0,0.0,1.0\nFEDRAT/MMPM,300\nGOTO/20000.0,0.0,0.0\nFEDRAT/MMPM,500\n"
         "CIRCLE/0.0,0.0,0.0,0.0,0.0,-1.0,20000.0\nGOTO/40000.0,0.001,0.0\nGOTO/40001.0,10.0,0.0\n",

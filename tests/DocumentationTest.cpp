@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "cli/ExitStatus.h"
 #include "cli/Hints.h"
 #include "cli/Options.h"
 #include "cli/Warnings.h"
+#include "convert/Messages.h"
 #include "shells/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
 #include "tests/RunProgram.h"
@@ -114,7 +114,8 @@ TEST(DocumentationTest, NamesTheWordsTheProgramKnows) {
     ScriptedHost host;
     MyDlg dlg(host, files);
     dlg.OnInitDialog();
-    std::vector<std::string> converted(dlg.m_stmtWords.begin() + 1, dlg.m_stmtWords.begin() + 8);
+    std::vector<std::string> converted(dlg.GetConverter().Settings().stmtWords.begin() + 1,
+                                       dlg.GetConverter().Settings().stmtWords.begin() + 8);
     for (const char* option : {"LEFT,", "RIGHT,", "OFF"})
         converted.push_back("CUTCOM/" + std::string(option));
     const std::string man = Source("docs/man/pellowrin-convert.1.in");
@@ -122,7 +123,7 @@ TEST(DocumentationTest, NamesTheWordsTheProgramKnows) {
         SCOPED_TRACE(doc.name);
         for (const std::string& word : converted)
             EXPECT_NE(doc.text.find(doc.openCode + word), std::string::npos) << word;
-        for (const std::string& word : dlg.m_skipWords) {
+        for (const std::string& word : dlg.GetConverter().Settings().skipWords) {
             EXPECT_NE(doc.text.find(doc.openCode + word + doc.closeCode), std::string::npos)
                 << word;
         }
@@ -162,10 +163,10 @@ TEST(DocumentationTest, ExitStatusesAreTheProgramsOwn) {
     }
 }
 
-// The texts of app/Messages.h, read from the source so that a text added there without a line
+// The texts of convert/Messages.h, read from the source so that a text added there without a line
 // in the guide fails here: every "inline constexpr const char* kName = "..." ...;".
 std::vector<std::pair<std::string, std::string>> MessageTexts() {
-    const std::string header = Source("app/Messages.h");
+    const std::string header = Source("convert/Messages.h");
     std::vector<std::pair<std::string, std::string>> texts;
     const std::string intro = "inline constexpr const char* ";
     for (std::size_t at = header.find(intro); at != std::string::npos;
@@ -226,7 +227,7 @@ TEST(DocumentationTest, GuideListsEveryMessage) {
     ASSERT_NE(start, std::string::npos) << "no section of messages";
     const std::string section = guide.substr(start, guide.find("<h2", start + 1) - start);
     const std::vector<std::pair<std::string, std::string>> texts = MessageTexts();
-    ASSERT_GT(texts.size(), 50u) << "app/Messages.h was not read";
+    ASSERT_GT(texts.size(), 50u) << "convert/Messages.h was not read";
     for (const auto& [name, text] : texts) {
         // The progress count and the chooser's file types are no messages; the filter is
         // explained where the guide says how to choose a clsf.
@@ -246,7 +247,7 @@ TEST(DocumentationTest, GuideListsEveryMessage) {
 }
 
 // Every message that the README or the guide quotes with a line number is one the program
-// can show: a text of app/Messages.h with a number and words filled in.
+// can show: a text of convert/Messages.h with a number and words filled in.
 TEST(DocumentationTest, QuotedMessagesAreThePrograms) {
     std::vector<std::regex> messages;
     for (const auto& [name, text] : MessageTexts())

@@ -329,16 +329,17 @@ TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
     const std::string letter = "X";
     int mismatches = 0;
     for (const double value : values) {
-        const double fast = dialog.RoundDiff(value, 0.0);
+        const double fast = dialog.GetConverter().RoundDiff(value, 0.0);
         const double reference = straightforward::RoundDiff(value, 0.0);
-        const std::string fastWord = dialog.FormatWord(letter, false, value);
+        const std::string fastWord = dialog.GetConverter().FormatWord(letter, false, value);
         const std::string referenceWord = straightforward::FormatWord(letter, false, value);
         if (!SameBits(fast, reference) && !(std::isnan(fast) && std::isnan(reference))) {
             ADD_FAILURE() << "RoundDiff of " << std::hexfloat << value << ": " << fast << " vs "
                           << reference;
             ++mismatches;
         }
-        if (FitsNcWord(fast, dialog.m_digits) != straightforward::FitsNcWord(reference)) {
+        if (FitsNcWord(fast, dialog.GetConverter().Settings().digits) !=
+            straightforward::FitsNcWord(reference)) {
             ADD_FAILURE() << "FitsNcWord of " << std::hexfloat << fast;
             ++mismatches;
         }
@@ -351,16 +352,16 @@ TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
     }
     // The largest word and the first beyond it, both ways.
     for (const double edge : {99999.999, -99999.999}) {
-        EXPECT_TRUE(FitsNcWord(edge, dialog.m_digits));
+        EXPECT_TRUE(FitsNcWord(edge, dialog.GetConverter().Settings().digits));
         EXPECT_TRUE(straightforward::FitsNcWord(edge));
-        const double beyond = dialog.RoundDiff(edge * 1.00000001, 0.0);
-        EXPECT_FALSE(FitsNcWord(beyond, dialog.m_digits)) << beyond;
+        const double beyond = dialog.GetConverter().RoundDiff(edge * 1.00000001, 0.0);
+        EXPECT_FALSE(FitsNcWord(beyond, dialog.GetConverter().Settings().digits)) << beyond;
         EXPECT_FALSE(straightforward::FitsNcWord(beyond)) << beyond;
     }
     // The difference itself, as the handlers form it, and the zero test of FormatWord.
-    EXPECT_TRUE(SameBits(dialog.RoundDiff(5.0, 5.0004), 0.0));
-    EXPECT_EQ(dialog.FormatWord(letter, true, -0.0), "");
-    EXPECT_EQ(dialog.FormatWord(letter, false, -0.0), "X-0.");
+    EXPECT_TRUE(SameBits(dialog.GetConverter().RoundDiff(5.0, 5.0004), 0.0));
+    EXPECT_EQ(dialog.GetConverter().FormatWord(letter, true, -0.0), "");
+    EXPECT_EQ(dialog.GetConverter().FormatWord(letter, false, -0.0), "X-0.");
 }
 
 // Field texts of every shape the reader distinguishes.
@@ -430,17 +431,18 @@ TEST(ExactnessTest, ReadNumberMatchesTheStraightforwardReader) {
         for (const std::string& line :
              {"A," + field, "A," + field + ",7.5", "A," + field + ",-1234.5678,0.0000001"}) {
             for (const bool requirePoint : {false, true}) {
-                dialog.m_cursor = 2;
-                dialog.m_value = 0.0;
-                const bool fails = dialog.ReadNumber(line, requirePoint);
+                dialog.GetConverter().m_cursor = 2;
+                dialog.GetConverter().m_value = 0.0;
+                const bool fails = dialog.GetConverter().ReadNumber(line, requirePoint);
                 const straightforward::Field reference =
                     straightforward::ReadNumber(line, 2, requirePoint);
-                if (fails != reference.fails || dialog.m_cursor != reference.cursor ||
-                    !SameBits(dialog.m_value, reference.value)) {
+                if (fails != reference.fails ||
+                    dialog.GetConverter().m_cursor != reference.cursor ||
+                    !SameBits(dialog.GetConverter().m_value, reference.value)) {
                     ADD_FAILURE() << "\"" << line << "\" requirePoint " << requirePoint << ": "
-                                  << fails << " " << dialog.m_value << " at " << dialog.m_cursor
-                                  << " vs " << reference.fails << " " << reference.value << " at "
-                                  << reference.cursor;
+                                  << fails << " " << dialog.GetConverter().m_value << " at "
+                                  << dialog.GetConverter().m_cursor << " vs " << reference.fails
+                                  << " " << reference.value << " at " << reference.cursor;
                     ASSERT_LT(++mismatches, 20);
                 }
             }

@@ -144,14 +144,15 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
     files.streamed.clear();
     files.pieceSizes.clear();
     if (options.chunkBytes != 0)
-        dialog.m_ncChunkBytes = options.chunkBytes;
+        dialog.GetConverter().Tuning().ncChunkBytes = options.chunkBytes;
     if (options.scanPieceBytes != 0)
-        dialog.m_scanPieceBytes = options.scanPieceBytes;
-    dialog.m_scanThreads = options.scanThreads;
-    dialog.m_blocksBehind = options.blocksBehind;
+        dialog.GetConverter().Tuning().scanPieceBytes = options.scanPieceBytes;
+    dialog.GetConverter().Tuning().scanThreads = options.scanThreads;
+    dialog.GetConverter().Tuning().blocksBehind = options.blocksBehind;
     if (options.blockBatch != 0)
-        dialog.m_blockBatch = options.blockBatch;
-    dialog.m_mostNcBytes = options.mostNcBytes != 0 ? options.mostNcBytes : MyDlg::kMostNcBytes;
+        dialog.GetConverter().Tuning().blockBatch = options.blockBatch;
+    dialog.GetConverter().Tuning().mostNcBytes =
+        options.mostNcBytes != 0 ? options.mostNcBytes : RunTuning::kMostNcBytes;
     host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
     for (BoxAnswer answer : options.answers)
         host.QueueAnswer(answer);
@@ -159,14 +160,14 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
 
     Conversion result;
     result.outcome = dialog.OnOK();
-    result.ncText = files.streamed + dialog.m_ncText;
+    result.ncText = files.streamed + dialog.GetConverter().m_ncText;
     if (result.outcome == RunOutcome::Written)
         result.ncFile = files.files.at(kNcPath);
     for (std::size_t i = earlierMessages; i < host.Messages().size(); ++i)
         result.messages.push_back(host.Messages()[i].text);
     result.status = host.GetControlText(res::kStatusLine);
-    result.stopCause = dialog.m_stopCause;
-    result.notices = dialog.m_notices;
+    result.stopCause = dialog.LastResult().stopCause;
+    result.notices = dialog.LastResult().notices;
     for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }

@@ -230,8 +230,8 @@ TEST(HostileInputTest, ListOfMoreUnusedWordsThanCanBeShownEndsInAnEllipsis) {
             text += list[i] + ",";
         return text;
     };
-    const std::size_t most = MyDlg::kMostUnusedWords;
-    const std::size_t bytes = MyDlg::kMostUnusedListBytes;
+    const std::size_t most = Converter::kMostUnusedWords;
+    const std::size_t bytes = Converter::kMostUnusedListBytes;
     struct Case {
         const char* name;
         std::vector<std::string> words;
@@ -261,7 +261,7 @@ TEST(HostileInputTest, ListOfMoreUnusedWordsThanCanBeShownEndsInAnEllipsis) {
 
 TEST(HostileInputTest, LinesAreCountedInSixtyFourBits) {
     static_assert(sizeof(RunContext::lineNo) == 8 && sizeof(RunContext::circleLineNo) == 8);
-    static_assert(sizeof(MyDlg::m_cursor) == 8);
+    static_assert(sizeof(Converter::m_cursor) == 8);
 }
 
 }  // namespace

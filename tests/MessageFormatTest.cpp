@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "app/Messages.h"
+#include "convert/Messages.h"
 
 namespace pellowrin::msg {
 namespace {

@@ -73,54 +73,54 @@ TEST_F(NumberTest, ReadNumberFollowsTheFieldRules) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 40));
-        dialog.m_value = 42.0;
-        dialog.m_cursor = c.cursor;
-        EXPECT_EQ(dialog.ReadNumber(c.line, c.requirePoint), c.fails);
+        dialog.GetConverter().m_value = 42.0;
+        dialog.GetConverter().m_cursor = c.cursor;
+        EXPECT_EQ(dialog.GetConverter().ReadNumber(c.line, c.requirePoint), c.fails);
         const int past = static_cast<int>(c.line.size()) + 1;
-        EXPECT_EQ(dialog.m_cursor, c.cursorAfter == kPastEnd ? past : c.cursorAfter);
+        EXPECT_EQ(dialog.GetConverter().m_cursor, c.cursorAfter == kPastEnd ? past : c.cursorAfter);
         if (c.fails) {
-            EXPECT_EQ(dialog.m_value, 42.0);
+            EXPECT_EQ(dialog.GetConverter().m_value, 42.0);
         } else {
-            EXPECT_DOUBLE_EQ(dialog.m_value, c.value);
+            EXPECT_DOUBLE_EQ(dialog.GetConverter().m_value, c.value);
         }
     }
 }
 
 TEST_F(NumberTest, ReadNumberStopsAfterTheFieldsItNeeds) {
     const std::string line = "USRSEQ/1,2,3,4";
-    dialog.m_cursor = 7;
+    dialog.GetConverter().m_cursor = 7;
     for (double expected : {1.0, 2.0, 3.0}) {
-        ASSERT_FALSE(dialog.ReadNumber(line, false));
-        EXPECT_EQ(dialog.m_value, expected);
+        ASSERT_FALSE(dialog.GetConverter().ReadNumber(line, false));
+        EXPECT_EQ(dialog.GetConverter().m_value, expected);
     }
-    EXPECT_EQ(dialog.m_cursor, 13);
+    EXPECT_EQ(dialog.GetConverter().m_cursor, 13);
 }
 
 TEST_F(NumberTest, RoundDiffAndFormatWordExamples) {
-    EXPECT_EQ(dialog.FormatWord("X", true, 0.0), "");
-    EXPECT_EQ(dialog.FormatWord("X", false, 0.0), "X0.");
-    EXPECT_EQ(dialog.FormatWord("X", true, 100.0), "X100.");
-    EXPECT_EQ(dialog.FormatWord("X", true, 10.0), "X10.");
-    EXPECT_EQ(dialog.FormatWord("X", true, -2.5), "X-2.5");
-    EXPECT_EQ(dialog.FormatWord("X", true, 0.001), "X0.001");
-    EXPECT_EQ(dialog.FormatWord("Y", true, 0.5), "Y0.5");
-    EXPECT_EQ(dialog.FormatWord("Z", true, 123.4567), "Z123.457");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 0.0), "");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", false, 0.0), "X0.");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 100.0), "X100.");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 10.0), "X10.");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, -2.5), "X-2.5");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 0.001), "X0.001");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("Y", true, 0.5), "Y0.5");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("Z", true, 123.4567), "Z123.457");
     // Not zero, but printing as zero: written, with the sign printf gives it.
-    EXPECT_EQ(dialog.FormatWord("X", true, -0.0001), "X-0.");
-    EXPECT_EQ(dialog.FormatWord("X", true, 1e300).size(), 1u + 301u + 1u);
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, -0.0001), "X-0.");
+    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 1e300).size(), 1u + 301u + 1u);
 
-    const double z = dialog.RoundDiff(5.0, 5.0004);
+    const double z = dialog.GetConverter().RoundDiff(5.0, 5.0004);
     EXPECT_EQ(z, 0.0);
     EXPECT_FALSE(std::signbit(z));
-    EXPECT_EQ(dialog.RoundDiff(0.0006, 0.0), 0.001);
-    EXPECT_EQ(dialog.RoundDiff(0.0004, 0.0), 0.0);
+    EXPECT_EQ(dialog.GetConverter().RoundDiff(0.0006, 0.0), 0.001);
+    EXPECT_EQ(dialog.GetConverter().RoundDiff(0.0004, 0.0), 0.0);
 
     // Increments are measured from the position reached, so rounding does not drift.
     double position = 0.0;
     std::vector<std::string> words;
     for (double x : {0.0004, 0.0008, 0.0012, 0.0016}) {
-        const double step = dialog.RoundDiff(x, position);
-        words.push_back(dialog.FormatWord("X", true, step));
+        const double step = dialog.GetConverter().RoundDiff(x, position);
+        words.push_back(dialog.GetConverter().FormatWord("X", true, step));
         position += step;
     }
     EXPECT_EQ(words, (std::vector<std::string>{"", "X0.001", "", "X0.001"}));
@@ -141,8 +141,8 @@ TEST_F(NumberTest, FormatWordKeepsTheZerosInFrontOfThePoint) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.digits << " decimals, " << c.value);
-        dialog.m_digits = c.digits;
-        EXPECT_EQ(dialog.FormatWord("X", c.dropZero, c.value), c.word);
+        dialog.GetConverter().Settings().digits = c.digits;
+        EXPECT_EQ(dialog.GetConverter().FormatWord("X", c.dropZero, c.value), c.word);
     }
 }
 

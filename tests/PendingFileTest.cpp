@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "base/Words.h"
 #include "bench/ClsfGenerator.h"
+#include "convert/Messages.h"
 #include "platform/FileServices.h"
 #include "platform/TempNames.h"
-#include "shells/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "tests/TempFolder.h"
 
 namespace pellowrin {
@@ -59,7 +59,7 @@ class PendingFileTest : public ::testing::Test {
         ASSERT_EQ(::mkdir(ncfFolder.c_str(), 0755), 0);
         WriteBytes(clsf, gen::GenerateClsf(20000));
         dlg.OnInitDialog();
-        dlg.m_ncChunkBytes = 4096;
+        dlg.GetConverter().Tuning().ncChunkBytes = 4096;
         host.SetChooserResult(clsf);
         dlg.OnBrowse();
     }

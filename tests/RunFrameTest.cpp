@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/MyDlg.h"
-#include "shells/scripted/ScriptedHost.h"
+#include "base/Words.h"
 #include "resources/Resource.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
 #include "tests/TempFolder.h"
 
@@ -152,24 +153,25 @@ TEST(RunFrameTest, DialogStartsEmptyAndExitAsksFirst) {
     MyDlg dialog(host);
     dialog.OnInitDialog();
     EXPECT_FALSE(host.Checked(res::kCheckShowMaxLines));
-    EXPECT_EQ(dialog.m_ncWords.size(), 25u);
-    EXPECT_EQ(dialog.m_ncWords[24], "");
+    EXPECT_EQ(dialog.GetConverter().Settings().ncWords.size(), std::size_t{kNcWordCount});
+    EXPECT_EQ(dialog.NcPath(), "");
 #if defined(_WIN32)
-    EXPECT_EQ(dialog.m_ncWords[23], "_ncf\\");
+    EXPECT_EQ(dialog.GetConverter().Settings().ncWords[23], "_ncf\\");
 #else
-    EXPECT_EQ(dialog.m_ncWords[23], "_ncf/");
+    EXPECT_EQ(dialog.GetConverter().Settings().ncWords[23], "_ncf/");
 #endif
-    EXPECT_EQ(dialog.m_stmtWords[6], "FEDRAT/MMPM,");
-    EXPECT_EQ(dialog.m_skipWords[3], "$$ centerline data");
-    EXPECT_EQ(dialog.m_ncWords[20], "M05\nM09\nM30\n%\n");
-    EXPECT_TRUE(dialog.m_unusedWords.empty());
+    EXPECT_EQ(dialog.GetConverter().Settings().stmtWords[6], "FEDRAT/MMPM,");
+    EXPECT_EQ(dialog.GetConverter().Settings().skipWords[3], "$$ centerline data");
+    EXPECT_EQ(dialog.GetConverter().Settings().ncWords[20], "M05\nM09\nM30\n%\n");
+    EXPECT_TRUE(dialog.LastResult().unusedWords.empty());
 
     EXPECT_FALSE(dialog.OnCancel());  // answered No
-    EXPECT_EQ(dialog.m_stmtWords.size(), 12u);
+    EXPECT_EQ(dialog.GetConverter().Settings().stmtWords.size(), 12u);
     host.QueueAnswer(BoxAnswer::Yes);
     EXPECT_TRUE(dialog.OnCancel());
-    EXPECT_TRUE(dialog.m_stmtWords.empty() && dialog.m_ncWords.empty() &&
-                dialog.m_skipWords.empty());
+    EXPECT_TRUE(dialog.GetConverter().Settings().stmtWords.empty() &&
+                dialog.GetConverter().Settings().ncWords.empty() &&
+                dialog.GetConverter().Settings().skipWords.empty());
     ASSERT_EQ(host.Messages().size(), 2u);
     EXPECT_EQ(host.Messages()[0].text, "Pellowrin を終了しますか？");
     EXPECT_EQ(host.Messages()[0].style, BoxStyle::YesNoQuestion);
@@ -192,7 +194,7 @@ TEST(RunFrameTest, BrowseDerivesTheOutputPath) {
         dialog.OnInitDialog();
         host.SetChooserResult(Native(c.chosen));
         dialog.OnBrowse();
-        EXPECT_EQ(dialog.m_ncWords[24], Native(c.ncPath));
+        EXPECT_EQ(dialog.NcPath(), Native(c.ncPath));
         EXPECT_EQ(host.GetControlText(res::kClsfPath), Native(c.chosen));
     }
 }
@@ -208,7 +210,7 @@ TEST(RunFrameTest, BrowseAsksForClsfFilesAndCancelKeepsTheChoice) {
     dialog.OnBrowse();
     EXPECT_EQ(host.GetControlText(res::kStatusLine), "");
     EXPECT_EQ(host.GetControlText(res::kClsfPath), kClsfPath);
-    EXPECT_EQ(dialog.m_ncWords[24], kNcPath);
+    EXPECT_EQ(dialog.NcPath(), kNcPath);
 
     const OpenFileRequest& request = host.ChooserRequests().back();
     EXPECT_EQ(request.title, "clsf を選択");

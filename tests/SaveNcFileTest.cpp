@@ -15,12 +15,12 @@
 #include <csignal>
 #endif
 
-#include "app/Messages.h"
 #include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Messages.h"
 #include "platform/FileServices.h"
-#include "shells/scripted/ScriptedHost.h"
 #include "resources/Resource.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "tests/TempFolder.h"
 
 namespace pellowrin {
@@ -47,7 +47,7 @@ class SaveNcFileTest : public ::testing::Test {
         WriteBytes(clsf, "");
         host.SetChooserResult(clsf);
         dlg.OnBrowse();
-        ASSERT_EQ(dlg.m_ncWords[kNcOutputPath], ncf);
+        ASSERT_EQ(dlg.NcPath(), ncf);
     }
 
     void MakeNcfFolder() { ASSERT_TRUE(MakeFolder(ncfFolder)); }
@@ -124,7 +124,7 @@ TEST_F(SaveNcFileTest, EmptyRunWritesOpeningLineAndFooter) {
 // to the file at once, so the run that stops at an error has written some of it.
 TEST_F(SaveNcFileTest, RunsInARowEachWriteTheirOwnFile) {
     MakeNcfFolder();
-    dlg.m_ncChunkBytes = 1;
+    dlg.GetConverter().Tuning().ncChunkBytes = 1;
     const std::string moves = "FROM/0.0,0.0,10.0\nUSRSEQ/2,1,1000\nRAPID\nGOTO/1.0,2.0,3.0\n";
     WriteBytes(clsf, moves);
     ASSERT_EQ(Run(), RunOutcome::Written);
@@ -468,7 +468,7 @@ TEST_F(SaveNcFileTest, WriteFailingHalfwayLeavesTheOldFileAndNoTemporaryFile) {
 #else
     MakeNcfFolder();
     WriteBytes(ncf, kOldBytes);
-    dlg.m_ncText = "%\n" + std::string(64 * 1024, 'X') + "\n";
+    dlg.GetConverter().m_ncText = "%\n" + std::string(64 * 1024, 'X') + "\n";
 
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -477,7 +477,18 @@ TEST_F(SaveNcFileTest, WriteFailingHalfwayLeavesTheOldFileAndNoTemporaryFile) {
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     host.QueueAnswer(BoxAnswer::Yes);
-    const RunOutcome outcome = dlg.SaveNcFile();
+    // The save step alone, its boxes and status on the dialog's host.
+    struct HostListener : RunListener {
+        explicit HostListener(ScriptedHost& host) : host(host) {}
+        BoxAnswer ShowMessage(const std::string& text, BoxStyle style) override {
+            return host.ShowMessage(text, style);
+        }
+        void ShowStatus(const std::string& text) override {
+            host.SetControlText(res::kStatusLine, text);
+        }
+        ScriptedHost& host;
+    } listener(host);
+    const RunOutcome outcome = dlg.GetConverter().SaveNcFile(ncf, listener);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 

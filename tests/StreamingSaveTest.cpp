@@ -3,8 +3,8 @@
 // behind, no file replaced without the question.
 #include <gtest/gtest.h>
 
-#include "app/Messages.h"
 #include "bench/ClsfGenerator.h"
+#include "convert/Messages.h"
 #include "tests/Harness.h"
 
 namespace pellowrin::test {

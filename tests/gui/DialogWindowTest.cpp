@@ -24,11 +24,11 @@
 
 #include "app/MyDlg.h"
 #include "base/Words.h"
+#include "resources/DialogTemplate.h"
+#include "resources/Resource.h"
 #include "shells/wx/DialogWindow.h"
 #include "shells/wx/FieldWindow.h"
 #include "shells/wx/WxSupport.h"
-#include "resources/DialogTemplate.h"
-#include "resources/Resource.h"
 #include "tests/TempFolder.h"
 #include "tests/WindowPrograms.h"
 #include "tests/gui/DesktopStandIns.h"
@@ -659,14 +659,14 @@ TEST_F(DialogWindowTest, ExitAnsweredNoKeepsTheWindowOpen) {
             EXPECT_TRUE(Window().IsShown());
             EXPECT_EQ(Shown(res::kClsfPath), clsf);
             EXPECT_EQ(Shown(res::kMaxX), "12.500");
-            EXPECT_EQ(m_dlg.m_ncWords.size(), 25u);
-            EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf/kept.ncf");
+            EXPECT_EQ(m_dlg.GetConverter().Settings().ncWords.size(), std::size_t{kNcWordCount});
+            EXPECT_EQ(m_dlg.NcPath(), folder / "_ncf/kept.ncf");
         }
         m_boxes.Queue(wxID_YES);
         Click(res::kIdCancel);
     });
     EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_TRUE(m_dlg.m_ncWords.empty());
+    EXPECT_TRUE(m_dlg.GetConverter().Settings().ncWords.empty());
 }
 
 TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
@@ -678,10 +678,10 @@ TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
     std::filesystem::create_directory(folder / "_ncf");
     // The threads that read ahead and write behind the run, as a large clsf has them, while the
     // window repaints.
-    m_dlg.m_scanThreads = 2;
-    m_dlg.m_scanPieceBytes = 997;
-    m_dlg.m_blocksBehind = 1;
-    m_dlg.m_blockBatch = 2;
+    m_dlg.GetConverter().Tuning().scanThreads = 2;
+    m_dlg.GetConverter().Tuning().scanPieceBytes = 997;
+    m_dlg.GetConverter().Tuning().blocksBehind = 1;
+    m_dlg.GetConverter().Tuning().blockBatch = 2;
 
     int repaints = 0;
     std::string progressShown;

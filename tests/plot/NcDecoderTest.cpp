@@ -185,10 +185,10 @@ RunState ConvertKeeping(const std::string& clsf) {
     run.outcome = dialog.OnOK();
     run.ncFile = files.files.count(kNcPath) ? files.files[kNcPath] : "";
     run.message = host.Messages().empty() ? "" : host.Messages().front().text;
-    run.from = dialog.m_from;
-    run.end = dialog.m_pos;
-    run.min = dialog.m_min;
-    run.max = dialog.m_max;
+    run.from = dialog.LastResult().from;
+    run.end = dialog.GetConverter().m_pos;
+    run.min = dialog.GetConverter().m_min;
+    run.max = dialog.GetConverter().m_max;
     return run;
 }
 
@@ -270,10 +270,10 @@ TEST(NcDecoderTest, RealFilesDecodeToTheRunsPathAndExtents) {
             continue;  // the files that stop at an error write no program
         ++converted;
         RunState run;
-        run.from = dialog.m_from;
-        run.end = dialog.m_pos;
-        run.min = dialog.m_min;
-        run.max = dialog.m_max;
+        run.from = dialog.LastResult().from;
+        run.end = dialog.GetConverter().m_pos;
+        run.min = dialog.GetConverter().m_min;
+        run.max = dialog.GetConverter().m_max;
         for (int axis = kX; axis <= kZ; ++axis)
             ASSERT_EQ(run.from[axis], prepared.from[axis]);
 
@@ -282,7 +282,7 @@ TEST(NcDecoderTest, RealFilesDecodeToTheRunsPathAndExtents) {
         decoded.points.Add(run.from);
         std::string error;
         ASSERT_TRUE(plot::DecodeNcFile(
-            dialog.m_ncWords[kNcOutputPath], run.from,
+            dialog.NcPath(), run.from,
             [&](const Move& move) {
                 decoded.extents.AddMove(move);
                 decoded.points.Add(move.to);

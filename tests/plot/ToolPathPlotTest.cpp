@@ -18,8 +18,8 @@
 #include "base/Words.h"
 #include "bench/ClsfGenerator.h"
 #include "platform/ThreadStart.h"
-#include "shells/scripted/ScriptedHost.h"
 #include "plot/ToolPathPlot.h"
+#include "shells/scripted/ScriptedHost.h"
 #include "tests/TempFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,8 +71,8 @@ void ConvertOnDisk(const std::string& clsf, Converted& converted) {
     host.SetChooserResult(clsfPath);
     dialog.OnBrowse();
     ASSERT_EQ(dialog.OnOK(), RunOutcome::Written);
-    converted.ncPath = dialog.m_ncWords[kNcOutputPath];
-    converted.from = dialog.m_from;
+    converted.ncPath = dialog.NcPath();
+    converted.from = dialog.LastResult().from;
     converted.ok = true;
 }
 

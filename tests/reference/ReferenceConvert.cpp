@@ -43,25 +43,25 @@ Run Convert(std::string_view clsf, bool showMaxLines, const std::vector<bool>& a
 }
 
 bool FitsNcWord(double rounded) {
-    return pellowrin::FitsNcWord(rounded, Dialog().m_digits);
+    return pellowrin::FitsNcWord(rounded, Dialog().GetConverter().Settings().digits);
 }
 
 double RoundDiff(double a, double b) {
-    return Dialog().RoundDiff(a, b);
+    return Dialog().GetConverter().RoundDiff(a, b);
 }
 
 std::string FormatWord(const std::string& letter, bool dropZero, double value) {
-    return Dialog().FormatWord(letter, dropZero, value);
+    return Dialog().GetConverter().FormatWord(letter, dropZero, value);
 }
 
 Field ReadNumber(std::string_view line, int cursor, bool requirePoint) {
     pellowrin::MyDlg& dialog = Dialog();
-    dialog.m_cursor = cursor;
-    dialog.m_value = 0.0;
+    dialog.GetConverter().m_cursor = cursor;
+    dialog.GetConverter().m_value = 0.0;
     Field field;
-    field.fails = dialog.ReadNumber(line, requirePoint);
-    field.value = dialog.m_value;
-    field.cursor = dialog.m_cursor;
+    field.fails = dialog.GetConverter().ReadNumber(line, requirePoint);
+    field.value = dialog.GetConverter().m_value;
+    field.cursor = dialog.GetConverter().m_cursor;
     return field;
 }
 

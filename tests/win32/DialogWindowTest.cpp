@@ -9,10 +9,10 @@
 
 #include "app/MyDlg.h"
 #include "base/Words.h"
-#include "shells/win32/DialogWindow.h"
 #include "platform/win32/Wide.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Resource.h"
+#include "shells/win32/DialogWindow.h"
 #include "tests/WindowPrograms.h"
 #include "tests/win32/WindowTestSupport.h"
 
@@ -54,7 +54,7 @@ class Win32WindowTest : public testing::Test {
         m_hooks.started = [this, script] {
             SetForegroundWindow(Dialog());
             script();
-            if (m_dlg.m_ncWords.size() == 25)
+            if (m_dlg.GetConverter().Settings().ncWords.size() == std::size_t{kNcWordCount})
                 EndDialog(Dialog(), kScriptDone);
         };
         m_window.SetTestHooks(m_hooks);
@@ -409,7 +409,7 @@ TEST_F(Win32WindowTest, OpenDialogShowsTitleFilterNameAndWantsAnExistingFile) {
         EXPECT_EQ(shown, 2) << "the missing file was taken";
         EXPECT_EQ(m_boxes.boxes.size(), 1u);
         EXPECT_EQ(Shown(res::kClsfPath), clsf);
-        EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\選択.ncf");
+        EXPECT_EQ(m_dlg.NcPath(), folder / "_ncf\\選択.ncf");
     });
 }
 
@@ -451,14 +451,14 @@ TEST_F(Win32WindowTest, ExitAsksFirstAndNoKeepsTheWindowOpen) {
             EXPECT_TRUE(IsWindowVisible(Dialog()));
             EXPECT_EQ(Shown(res::kClsfPath), clsf);
             EXPECT_EQ(Shown(res::kMaxX), "12.500");
-            ASSERT_EQ(m_dlg.m_ncWords.size(), 25u);
-            EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\kept.ncf");
+            ASSERT_EQ(m_dlg.GetConverter().Settings().ncWords.size(), std::size_t{kNcWordCount});
+            EXPECT_EQ(m_dlg.NcPath(), folder / "_ncf\\kept.ncf");
         }
         m_boxes.Queue(IDYES);
         PressKey(res::kButtonBrowse, VK_ESCAPE);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_TRUE(m_dlg.m_ncWords.empty());
+    EXPECT_TRUE(m_dlg.GetConverter().Settings().ncWords.empty());
 }
 
 // Keys and clicks made while a run is busy answer no box that appears later, start no second
@@ -474,10 +474,10 @@ TEST_F(Win32WindowTest, InputDuringARunAnswersNothingUnseen) {
     WriteFile(nc, "edited by hand\r\n");
     // The threads that read ahead and write behind the run, as a large clsf has them, while the
     // window repaints.
-    m_dlg.m_scanThreads = 2;
-    m_dlg.m_scanPieceBytes = 997;
-    m_dlg.m_blocksBehind = 1;
-    m_dlg.m_blockBatch = 2;
+    m_dlg.GetConverter().Tuning().scanThreads = 2;
+    m_dlg.GetConverter().Tuning().scanPieceBytes = 997;
+    m_dlg.GetConverter().Tuning().blocksBehind = 1;
+    m_dlg.GetConverter().Tuning().blockBatch = 2;
 
     int repaints = 0;
     std::string progressShown;
@@ -538,7 +538,7 @@ TEST_F(Win32WindowTest, DropChoosesTheFirstFileAndClicksOpenOnce) {
         // A folder is not a clsf: the first file of the drop is chosen.
         Drop({folder.Path().wstring(), Widen(clsf)});
         EXPECT_EQ(Shown(res::kClsfPath), clsf);
-        EXPECT_EQ(m_dlg.m_ncWords[kNcOutputPath], folder / "_ncf\\part.rev2.ncf");
+        EXPECT_EQ(m_dlg.NcPath(), folder / "_ncf\\part.rev2.ncf");
 
         // The clsf as text (its own program may be this one), the NC file in its program.
         ClickField(res::kClsfPath, true);

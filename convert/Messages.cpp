@@ -1,4 +1,4 @@
-#include "app/Messages.h"
+#include "convert/Messages.h"
 
 #include <charconv>
 

@@ -1,20 +1,20 @@
 #include <new>
 
-#include "app/Messages.h"
-#include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Converter.h"
+#include "convert/Messages.h"
 #include "ncout/BlockWriter.h"
 
 namespace pellowrin {
 
-void MyDlg::FlushNcText() {
+void Converter::FlushNcText() {
     // Behind the blocks that the writing thread has not written yet; it cuts the pieces where
     // they would be cut here.
     if (m_blockWriter != nullptr) {
         m_blockWriter->AddText(m_ncText);
         return;
     }
-    if (m_ncText.size() < m_ncChunkBytes)
+    if (m_ncText.size() < m_tuning.ncChunkBytes)
         return;
     // Without a file to go to (none could be made) the text is dropped: the save step reports
     // why, and nothing is written.
@@ -24,31 +24,39 @@ void MyDlg::FlushNcText() {
     m_ncText.clear();
 }
 
-std::uint64_t MyDlg::NcTextRoom() const {
-    const std::size_t footer = m_ncWords[kNcFooter].size();
-    return m_mostNcBytes > footer ? m_mostNcBytes - footer : 0;
+std::uint64_t Converter::NcTextRoom() const {
+    const std::size_t footer = m_settings.ncWords[kNcFooter].size();
+    return m_tuning.mostNcBytes > footer ? m_tuning.mostNcBytes - footer : 0;
 }
 
-bool MyDlg::NcTextTooLarge() const {
+bool Converter::NcTextTooLarge() const {
     if (m_blockWriter != nullptr)
         return m_blockWriter->Stopped();
     return m_ncHandedBytes + m_ncText.size() > NcTextRoom();
 }
 
-Step MyDlg::StopForNcSize(LineNumber line) {
+Step Converter::StopForNcSize(LineNumber line) {
     // Behind the run the writer tells which line made the text too large, or why else it
     // stopped.
     if (m_blockWriter != nullptr)
         return FinishBlocksBehind();
-    return ReportRunError(msg::Format(msg::kNcTooLarge, line),
+    return ReportRunError(line, msg::Format(msg::kNcTooLarge, line),
                           msg::Format(msg::kNcTooLargeStatus, line));
 }
 
-RunOutcome MyDlg::SaveNcFile() {
-    const std::string& path = m_ncWords[kNcOutputPath];
+RunOutcome Converter::SaveNcFile(const std::string& ncPath, RunListener& listener) {
+    m_ncPath = ncPath;
+    m_listener = &listener;
+    const RunOutcome outcome = SaveNcFile();
+    m_listener = nullptr;
+    return outcome;
+}
+
+RunOutcome Converter::SaveNcFile() {
+    const std::string& path = m_ncPath;
     const auto fileError = [this](const FileStatus& status) {
-        MessageBox(status.description + msg::kNoNcf, BoxStyle::Ok);
-        m_statusText.SetWindowText(msg::kSaveErrorStatus);
+        Ask(status.description + msg::kNoNcf, BoxStyle::Ok);
+        SetStatus(msg::kSaveErrorStatus);
         return RunOutcome::FileError;
     };
 
@@ -56,7 +64,7 @@ RunOutcome MyDlg::SaveNcFile() {
     // them leaves whatever is at the path untouched.
     std::string list;
     try {
-        m_ncText += m_ncWords[kNcFooter];
+        m_ncText += m_settings.ncWords[kNcFooter];
         list = UnusedWordList();
     } catch (const std::bad_alloc&) {
         std::string().swap(list);
@@ -64,16 +72,16 @@ RunOutcome MyDlg::SaveNcFile() {
     }
 
     const auto declined = [this] {
-        MessageBox(msg::kNotCreated, BoxStyle::Ok);
-        m_statusText.SetWindowText(msg::kExistsStatus);
+        Ask(msg::kNotCreated, BoxStyle::Ok);
+        SetStatus(msg::kExistsStatus);
         m_ncFile.reset();
         return RunOutcome::Declined;
     };
     const auto askOverwrite = [this] {
-        return MessageBox(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::Yes;
+        return Ask(msg::kOverwriteQuestion, BoxStyle::YesNoQuestion) == BoxAnswer::Yes;
     };
 
-    const bool exists = Files().PathExists(path);
+    const bool exists = m_files.PathExists(path);
     if (exists && !askOverwrite())
         return declined();
 
@@ -82,7 +90,7 @@ RunOutcome MyDlg::SaveNcFile() {
     FileStatus status;
     try {
         if (!m_ncFile)
-            m_ncFile = Files().BeginTextFile(path);
+            m_ncFile = m_files.BeginTextFile(path);
         m_ncFile->Append(m_ncText);
         m_ncText.clear();
         bool appeared = false;
@@ -100,8 +108,8 @@ RunOutcome MyDlg::SaveNcFile() {
     if (!status.ok)
         return fileError(status);
 
-    m_statusText.SetWindowText(list);
-    MessageBox(msg::kCreated, BoxStyle::OkInformation);
+    SetStatus(list);
+    Ask(msg::kCreated, BoxStyle::OkInformation);
     return RunOutcome::Written;
 }
 

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "app/MyDlg.h"
 #include "base/Words.h"
+#include "convert/Converter.h"
 #include "ncout/BlockText.h"
 #include "ncout/BlockWriter.h"
 #include "ncout/DecimalText.h"
@@ -13,44 +13,44 @@ namespace pellowrin {
 // start resets them in ResetStatistics), so each rule of when a modal word is written stands
 // here once.
 
-double MyDlg::RoundDiff(double a, double b) const {
-    // What printing a - b with m_digits decimals and reading the text back gives, positive zero
-    // for a difference that rounds to zero (it must never print as "-0.").
-    return RoundToDecimals(a - b, m_digits);
+double Converter::RoundDiff(double a, double b) const {
+    // What printing a - b with m_settings.digits decimals and reading the text back gives, positive
+    // zero for a difference that rounds to zero (it must never print as "-0.").
+    return RoundToDecimals(a - b, m_settings.digits);
 }
 
-bool MyDlg::WordFits(double rounded) const {
-    return FitsNcWord(rounded, m_digits);
+bool Converter::WordFits(double rounded) const {
+    return FitsNcWord(rounded, m_settings.digits);
 }
 
-bool MyDlg::WordsFit(const Vec3& rounded) const {
+bool Converter::WordsFit(const Vec3& rounded) const {
     return WordFits(rounded[kX]) && WordFits(rounded[kY]) && WordFits(rounded[kZ]);
 }
 
-std::string MyDlg::FormatWord(const std::string& letter, bool dropZero, double value) const {
+std::string Converter::FormatWord(const std::string& letter, bool dropZero, double value) const {
     std::string word;
     FormatWord(word, letter, dropZero, value);
     return word;
 }
 
-void MyDlg::FormatWord(std::string& out, const std::string& letter, bool dropZero,
-                       double value) const {
+void Converter::FormatWord(std::string& out, const std::string& letter, bool dropZero,
+                           double value) const {
     BlockText text(out);
-    AddWord(text, BlockWord(letter), dropZero, value, m_digits);
+    AddWord(text, BlockWord(letter), dropZero, value, m_settings.digits);
     text.End();
 }
 
-void MyDlg::PrepareBlockWords() {
+void Converter::PrepareBlockWords() {
     m_blockWords.clear();
-    for (const std::string& word : m_ncWords)
+    for (const std::string& word : m_settings.ncWords)
         m_blockWords.emplace_back(word);
 }
 
-int MyDlg::ModalPlane() const {
+int Converter::ModalPlane() const {
     return m_lastPlane;
 }
 
-void MyDlg::ChooseMotionWord(BlockWords& words, int word) {
+void Converter::ChooseMotionWord(BlockWords& words, int word) {
     words.Lead(word);
     // The program must switch the control to incremental mode before its first move, whatever
     // kind of move that is: the headers leave it absolute.
@@ -59,12 +59,12 @@ void MyDlg::ChooseMotionWord(BlockWords& words, int word) {
     m_lastMotion = word;
 }
 
-void MyDlg::ChoosePlaneWord(BlockWords& words, int plane) {
+void Converter::ChoosePlaneWord(BlockWords& words, int plane) {
     words.Lead(plane);
     m_lastPlane = plane;
 }
 
-void MyDlg::ChooseCompensationWord(BlockWords& words, int word) {
+void Converter::ChooseCompensationWord(BlockWords& words, int word) {
     // Compensation works in the XY plane: while no plane word has been written the control's
     // plane is whatever it was left in, so G17 goes in front.
     if (m_lastPlane < 0)
@@ -72,13 +72,13 @@ void MyDlg::ChooseCompensationWord(BlockWords& words, int word) {
     words.Lead(word);
 }
 
-void MyDlg::ChooseFeedWord(BlockWords& words, int feed) {
+void Converter::ChooseFeedWord(BlockWords& words, int feed) {
     words.hasFeed = true;
     words.feed = feed;
     m_lastFeed = feed;
 }
 
-void MyDlg::WriteBlockWords(const BlockWords& words, std::string_view ijkWords) {
+void Converter::WriteBlockWords(const BlockWords& words, std::string_view ijkWords) {
     // Straight moves may be written behind the run; an arc block's centre words are text of the
     // run's, so it is written here, in order with the rest.
     if (m_blockWriter != nullptr && ijkWords.empty()) {
@@ -86,10 +86,10 @@ void MyDlg::WriteBlockWords(const BlockWords& words, std::string_view ijkWords) 
         return;
     }
     BlockText out(m_ncText);
-    WriteBlock(out, words, ijkWords, m_blockWords, m_digits);
+    WriteBlock(out, words, ijkWords, m_blockWords, m_settings.digits);
 }
 
-void MyDlg::EmitMotionBlock(const NcBlock& block) {
+void Converter::EmitMotionBlock(const NcBlock& block) {
     BlockWords words;
     // The first rapid block of a run states all three axes, zeros included, so that the
     // program's first position is written out in full.
@@ -113,7 +113,7 @@ void MyDlg::EmitMotionBlock(const NcBlock& block) {
     WriteBlockWords(words, block.ijkWords);
 }
 
-void MyDlg::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
+void Converter::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {
     // The moves that arcs turn into carry their G01 and F always, modal or not; without
     // forceFeed they keep the feed last written.
     const int blockFeed = forceFeed || m_lastFeed < 1 ? feed : m_lastFeed;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/LineNumber.h"
+#include "base/Vec3.h"
+#include "convert/RunListener.h"
+#include "convert/RunNotice.h"
+#include "convert/StopCause.h"
+#include "platform/TextBuffer.h"
+
+namespace pellowrin {
+
+// How a conversion run ended.
+enum class RunOutcome { Written, Error, Declined, FileError, NotStarted };
+
+// The statistics fields, in the order a run clears them.
+enum class StatField : int {
+    MinX,
+    MinY,
+    MinZ,
+    MaxX,
+    MaxY,
+    MaxZ,
+    Time,
+    RapidDistance,
+    CuttingDistance,
+    ArcCount,
+    OffPlaneCount,
+    LineConversionCount,
+    MaxRDifference,
+    MaxOffPlane,
+    MaxCenterMove,
+};
+inline constexpr std::size_t kStatFieldCount = 15;
+
+struct RunStatistics {
+    Vec3 min, max;
+    double time = 0.0;  // minutes
+    double rapidDist = 0.0;
+    double cutDist = 0.0;
+    int arcCount = 0;
+    int lineConvCount = 0;
+    int offPlaneCount = 0;
+    double maxRDiff = 0.0;
+    double maxOffPlane = 0.0;
+    double maxCenterMove = 0.0;
+    // Each figure as its field shows it; all empty while the run has not shown them.
+    std::array<std::string, kStatFieldCount> texts;
+
+    const std::string& Text(StatField field) const {
+        return texts[static_cast<std::size_t>(field)];
+    }
+};
+
+// A message box of the run, with the user's answer.
+struct RunMessage {
+    std::string text;
+    BoxStyle style = BoxStyle::Ok;
+    BoxAnswer answer = BoxAnswer::Ok;
+};
+
+// Everything a run leaves for its caller to show or report.
+struct RunResult {
+    RunOutcome outcome = RunOutcome::NotStarted;
+    // The clsf line that an error names in the status line; 0 when it names none.
+    LineNumber errorLine = 0;
+    std::vector<RunMessage> messages;  // in the order shown
+    std::string status;                // the status line as the run left it
+    RunStatistics statistics;
+    // The statement words the run did not convert, in the order of their first appearance; views
+    // into clsfText. Cut: there were more distinct ones than a run keeps.
+    std::vector<std::string_view> unusedWords;
+    bool unusedWordsCut = false;
+    Vec3 from;  // the FROM/ point: where the NC program's increments start
+    std::string ncPath;
+    // The clsf text as the run read it (UTF-8), held where the views into it cannot move.
+    std::unique_ptr<TextBuffer> clsfText = std::make_unique<TextBuffer>();
+    StopCause stopCause;  // why the run stopped, where the cause is plain
+    RunNotices notices;   // what the run met that did not stop it, in the order met
+};
+
+}  // namespace pellowrin
