@@ -22,7 +22,7 @@ enum SeqState : int {
 // What one conversion run keeps from line to line and shares between the statement handlers.
 // Created at the start of a run, discarded at its end.
 struct RunContext {
-    std::string_view clsfText;  // the whole clsf text, held by MyDlg::m_clsfText
+    std::string_view clsfText;  // the whole clsf text, held by the run's result
     std::size_t lineStart = 0;
     std::string_view lineText;  // the current line of clsfText, without its line feed
     LineWords lineWords;        // the ignored and statement words by their first byte

@@ -1,5 +1,7 @@
 #include "tests/Harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <charconv>
 #include <new>
@@ -133,6 +135,42 @@ std::vector<std::string> Conversion::Blocks() const {
     return blocks;
 }
 
+namespace {
+
+// The line that a status text names: every one that names a line begins " <line>行".
+LineNumber LineNamedBy(const std::string& status) {
+    const std::string_view marker = "行";
+    LineNumber line = 0;
+    if (status.size() < 2 || status[0] != ' ')
+        return 0;
+    const char* const end = status.data() + status.size();
+    const auto [stop, ec] = std::from_chars(status.data() + 1, end, line);
+    if (ec != std::errc() ||
+        !std::string_view(stop, static_cast<std::size_t>(end - stop)).starts_with(marker))
+        return 0;
+    return line;
+}
+
+}  // namespace
+
+void ExpectResultAsShown(const RunResult& run, const Conversion& shown,
+                         const std::vector<ScriptedHost::Message>& boxes, std::size_t firstBox) {
+    EXPECT_EQ(run.outcome, shown.outcome);
+    if (shown.outcome == RunOutcome::NotStarted)
+        return;
+    EXPECT_EQ(run.status, shown.status);
+    ASSERT_EQ(run.messages.size(), boxes.size() - firstBox);
+    for (std::size_t i = 0; i < run.messages.size(); ++i) {
+        EXPECT_EQ(run.messages[i].text, boxes[firstBox + i].text);
+        EXPECT_EQ(run.messages[i].style, boxes[firstBox + i].style);
+        EXPECT_EQ(run.messages[i].answer, boxes[firstBox + i].answer);
+    }
+    for (std::size_t i = 0; i < kStatFieldCount; ++i)
+        EXPECT_EQ(run.statistics.texts[i], shown.Field(res::kResultFields[i])) << "field " << i;
+    EXPECT_EQ(run.errorLine, shown.outcome == RunOutcome::Error ? LineNamedBy(shown.status) : 0)
+        << shown.status;
+}
+
 Session::Session(MemoryFiles& files) : files(files), dialog(host, files) {
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
@@ -171,6 +209,7 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
     for (int id : res::kResultFields) {
         result.fields[id] = host.GetControlText(id);
     }
+    ExpectResultAsShown(dialog.LastResult(), result, host.Messages(), earlierMessages);
     return result;
 }
 

@@ -97,6 +97,11 @@ class Session {
     MyDlg dialog;
 };
 
+// The run's result carries what the window showed: its boxes from firstBox on, status line,
+// fields, and the line an error names.
+void ExpectResultAsShown(const RunResult& run, const Conversion& shown,
+                         const std::vector<ScriptedHost::Message>& boxes, std::size_t firstBox);
+
 // A conversion in a dialog of its own.
 Conversion Convert(std::string_view clsf, const ConvertOptions& options = {});
 // The same with given file services (faults set on them); the clsf is put at kClsfPath.
