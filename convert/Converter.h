@@ -141,8 +141,11 @@ class Converter {
     // Whether rounded increments or centre offsets make words that a control can read.
     bool WordFits(double rounded) const;
     bool WordsFit(const Vec3& rounded) const;
-    // The NC words as blocks copy them, made at the start of a run.
-    std::vector<BlockWord> m_blockWords;
+    // The NC words as blocks copy them, made at the start of a run. The thread that writes
+    // blocks behind the run reads them all the time: on a cache line of their own, which the
+    // run's writes do not take from it.
+    alignas(64) std::vector<BlockWord> m_blockWords;
+    alignas(64) char m_afterBlockWords = 0;
     void PrepareBlockWords();
     // The plane word in force (G17, G18, G19), or -1 before the first one of the run.
     int ModalPlane() const;
