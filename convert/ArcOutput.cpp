@@ -50,7 +50,7 @@ Step Converter::EmitArc(RunContext& ctx, Vec3& delta) {
     if (end[plane.first] == 0.0 && end[plane.second] == 0.0) {
         if (plane.planeWord == kNcG17 && ctx.compDNumber > -1) {
             const char* circle = Stmt(kStmtCircle);
-            return ReportRunError(line,
+            return ReportRunError({RunErrorKind::EndPoint, line, circle},
                                   msg::Format(msg::kEndOnCenter, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kEndPointStatus, line, circle));
         }
@@ -86,7 +86,8 @@ Step Converter::EmitArc(RunContext& ctx, Vec3& delta) {
         if (startOff || endRDiff > m_settings.chordTol) {
             const LineNumber offLine = startOff ? ctx.circleLineNo : line;
             const char* circle = Stmt(kStmtCircle);
-            return ReportRunError(offLine, msg::Format(msg::kArcOffCircle, offLine, circle),
+            return ReportRunError({RunErrorKind::Radius, offLine, circle},
+                                  msg::Format(msg::kArcOffCircle, offLine, circle),
                                   msg::Format(msg::kRadiusStatus, offLine, circle));
         }
         return EmitChords(ctx, endAngle, endOffPlane);
@@ -120,7 +121,8 @@ Step Converter::EmitChords(RunContext& ctx, double endAngle, double endOffPlane)
     // For a radius so large that the step angle rounds to nothing the count is infinite.
     if (!(count <= kMostChords)) {
         const char* circle = Stmt(kStmtCircle);
-        return ReportRunError(ctx.lineNo, msg::Format(msg::kRadiusTooLarge, ctx.lineNo, circle),
+        return ReportRunError({RunErrorKind::Radius, ctx.lineNo, circle},
+                              msg::Format(msg::kRadiusTooLarge, ctx.lineNo, circle),
                               msg::Format(msg::kRadiusStatus, ctx.lineNo, circle));
     }
     const int n = static_cast<int>(count);

@@ -3,9 +3,9 @@
 #include <array>
 #include <numbers>
 
-#include "convert/ArcStatus.h"
 #include "base/Vec3.h"
 #include "base/Words.h"
+#include "convert/ArcStatus.h"
 
 namespace pellowrin {
 

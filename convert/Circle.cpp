@@ -39,16 +39,19 @@ Step Converter::HandleCircle(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* circle = Stmt(kStmtCircle);
     if (ctx.seqState != kSeqGoto) {
-        return ReportRunError(line, msg::Format(msg::kBeforeIsNot, line, circle, Stmt(kStmtGoto)),
+        return ReportRunError({RunErrorKind::Position, line, circle},
+                              msg::Format(msg::kBeforeIsNot, line, circle, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, circle));
     }
     if (ctx.pendingCompWord > -1) {
-        return ReportRunError(line, msg::Format(msg::kBeforeIs, line, circle, Stmt(kStmtCutcom)),
+        return ReportRunError({RunErrorKind::Position, line, circle},
+                              msg::Format(msg::kBeforeIs, line, circle, Stmt(kStmtCutcom)),
                               msg::Format(msg::kPositionStatus, line, circle));
     }
     if (ctx.feedRate < 1) {
         return ReportRunError(
-            line, msg::Format(msg::kBeforeLacks, line, circle, Stmt(kStmtFedrat)),
+            {RunErrorKind::MissingFeed, line, circle},
+            msg::Format(msg::kBeforeLacks, line, circle, Stmt(kStmtFedrat)),
             msg::Format(msg::kMissingFeedStatus, line, circle, Stmt(kStmtFedrat)));
     }
 
@@ -56,7 +59,7 @@ Step Converter::HandleCircle(RunContext& ctx) {
     double* const fields[7] = {&m_center[kX], &m_center[kY], &m_center[kZ], &m_axis[kX],
                                &m_axis[kY],   &m_axis[kZ],   &m_radius};
     const auto numberError = [&] {
-        return ReportRunError(line,
+        return ReportRunError({RunErrorKind::Number, line, circle},
                               msg::Format(msg::kFieldsNumber, line, circle, Stmt(kStmtComma), 6, 7),
                               msg::Format(msg::kNumberStatus, line, circle));
     };
@@ -67,7 +70,8 @@ Step Converter::HandleCircle(RunContext& ctx) {
     }
     // No circle has a radius of nothing or less; its arc could only be a guess.
     if (m_radius <= 0.0) {
-        return ReportRunError(line, msg::Format(msg::kRadiusNotPositive, line, circle),
+        return ReportRunError({RunErrorKind::Radius, line, circle},
+                              msg::Format(msg::kRadiusNotPositive, line, circle),
                               msg::Format(msg::kRadiusStatus, line, circle));
     }
 
@@ -78,14 +82,16 @@ Step Converter::HandleCircle(RunContext& ctx) {
     ctx.arcAxisNegative = false;
     const ArcPlane* const plane = FindPlane(m_axis);
     if (plane == nullptr) {
-        return ReportRunError(line, msg::Format(msg::kCirclePlane, line, circle),
+        return ReportRunError({RunErrorKind::Plane, line, circle},
+                              msg::Format(msg::kCirclePlane, line, circle),
                               msg::Format(msg::kPlaneStatus, line, circle));
     }
     ctx.arcAxisNegative = m_axis[plane->normal] < 0.0;
     const bool xyPlane = plane->planeWord == kNcG17;
     if (!xyPlane && ctx.compDNumber > -1) {
         return ReportRunError(
-            line, msg::Format(msg::kCirclePlaneMismatch, line, circle, Stmt(kStmtCutcom)),
+            {RunErrorKind::Plane, line, circle},
+            msg::Format(msg::kCirclePlaneMismatch, line, circle, Stmt(kStmtCutcom)),
             msg::Format(msg::kPlaneStatus, line, circle));
     }
     ctx.arcPlane = plane->planeWord;
@@ -93,7 +99,7 @@ Step Converter::HandleCircle(RunContext& ctx) {
 
     if (offset[plane->first] == 0.0 && offset[plane->second] == 0.0) {
         if (xyPlane && ctx.compDNumber > -1) {
-            return ReportRunError(line,
+            return ReportRunError({RunErrorKind::StartPoint, line, circle},
                                   msg::Format(msg::kStartOnCenter, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kStartPointStatus, line, circle));
         }
@@ -115,7 +121,7 @@ Step Converter::HandleCircle(RunContext& ctx) {
     }
     if (offset[plane->normal] != 0.0) {
         if (xyPlane && ctx.compDNumber > -1) {
-            return ReportRunError(line,
+            return ReportRunError({RunErrorKind::StartPoint, line, circle},
                                   msg::Format(msg::kStartOffPlane, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kStartPointStatus, line, circle));
         }

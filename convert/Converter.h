@@ -99,9 +99,8 @@ class Converter {
     std::string UnusedWordList() const;
     int ScanThreads() const;
     void AddNotice(NoticeKind kind, LineNumber line, double figure);
-    // Shows the error and stops the run; line is the clsf line the status text names (0: none).
-    Step ReportRunError(LineNumber line, const std::string& longText,
-                        const std::string& statusText);
+    // Shows the error and stops the run; error is what the status text names.
+    Step ReportRunError(RunError error, const std::string& longText, const std::string& statusText);
     void AddUnusedWord(std::string_view line, std::size_t count);
 
     Step HandleFrom(RunContext& ctx);

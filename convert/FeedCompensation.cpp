@@ -25,18 +25,21 @@ Step Converter::HandleFedrat(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* fedrat = Stmt(kStmtFedrat);
     if (ctx.seqState != kSeqGoto) {
-        return ReportRunError(line, msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
+        return ReportRunError({RunErrorKind::Position, line, fedrat},
+                              msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, fedrat));
     }
     m_cursor = static_cast<int>(m_settings.stmtWords[kStmtFedrat].size());
     const auto feed = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
     if (!feed) {
-        return ReportRunError(line, msg::Format(msg::kOneNumber, line, fedrat),
+        return ReportRunError({RunErrorKind::Number, line, fedrat},
+                              msg::Format(msg::kOneNumber, line, fedrat),
                               msg::Format(msg::kNumberStatus, line, fedrat));
     }
     ctx.feedRate = *feed;
     if (ctx.feedRate < kLowestFeed) {
-        return ReportRunError(line, msg::Format(msg::kFeedTooSmall, line, fedrat),
+        return ReportRunError({RunErrorKind::Number, line, fedrat},
+                              msg::Format(msg::kFeedTooSmall, line, fedrat),
                               msg::Format(msg::kNumberStatus, line, fedrat));
     }
     ctx.noStatement = false;
@@ -47,11 +50,13 @@ Step Converter::HandleCutcom(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* cutcom = Stmt(kStmtCutcom);
     if (ctx.pendingCompWord != -1) {
-        return ReportRunError(line, msg::Format(msg::kBeforeIs, line, cutcom, cutcom),
+        return ReportRunError({RunErrorKind::Position, line, cutcom},
+                              msg::Format(msg::kBeforeIs, line, cutcom, cutcom),
                               msg::Format(msg::kPositionStatus, line, cutcom));
     }
     if (ctx.seqState != kSeqGoto) {
-        return ReportRunError(line, msg::Format(msg::kBeforeIsNot, line, cutcom, Stmt(kStmtGoto)),
+        return ReportRunError({RunErrorKind::Position, line, cutcom},
+                              msg::Format(msg::kBeforeIsNot, line, cutcom, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, cutcom));
     }
 
@@ -72,7 +77,7 @@ Step Converter::HandleCutcom(RunContext& ctx) {
             if (ctx.lineText == m_settings.stmtWords[kStmtCutcom] + word.substr(0, word.size() - 1))
                 m_result.stopCause = {StopKind::NoDNumber, line};
         }
-        return ReportRunError(line,
+        return ReportRunError({RunErrorKind::Statement, line, cutcom},
                               msg::Format(msg::kCutcomOption, line, cutcom, Stmt(kStmtOff),
                                           Stmt(kStmtLeft), Stmt(kStmtRight)),
                               msg::Format(msg::kErrorStatus, line, cutcom));
@@ -81,7 +86,8 @@ Step Converter::HandleCutcom(RunContext& ctx) {
 
     if (option == kStmtOff) {
         if (ctx.lineText != optionText) {
-            return ReportRunError(line, msg::Format(msg::kTrailingText, line, optionText.c_str()),
+            return ReportRunError({RunErrorKind::Statement, line, optionText.c_str()},
+                                  msg::Format(msg::kTrailingText, line, optionText.c_str()),
                                   msg::Format(msg::kErrorStatus, line, optionText.c_str()));
         }
         ctx.pendingCompWord = kNcG40;
@@ -91,13 +97,14 @@ Step Converter::HandleCutcom(RunContext& ctx) {
 
     // Compensation works in the XY plane only.
     if (const int plane = ModalPlane(); plane > kNcG17) {
-        return ReportRunError(line,
+        return ReportRunError({RunErrorKind::Statement, line, cutcom},
                               msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(plane).c_str()),
                               msg::Format(msg::kErrorStatus, line, cutcom));
     }
     if (ctx.compDNumber > -1) {
         return ReportRunError(
-            line, msg::Format(msg::kCutcomAlreadyOn, line, cutcom, cutcom, Stmt(kStmtOff)),
+            {RunErrorKind::Statement, line, cutcom},
+            msg::Format(msg::kCutcomAlreadyOn, line, cutcom, cutcom, Stmt(kStmtOff)),
             msg::Format(msg::kErrorStatus, line, cutcom));
     }
     const auto dNumber = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
@@ -105,12 +112,14 @@ Step Converter::HandleCutcom(RunContext& ctx) {
         // Nothing that begins a number where the D number belongs, as in CUTCOM/LEFT,XYPLAN.
         if (!StartsNumber(ctx.lineText.substr(optionText.size())))
             m_result.stopCause = {StopKind::NoDNumber, line};
-        return ReportRunError(line, msg::Format(msg::kOneNumber, line, cutcom),
+        return ReportRunError({RunErrorKind::Number, line, cutcom},
+                              msg::Format(msg::kOneNumber, line, cutcom),
                               msg::Format(msg::kNumberStatus, line, cutcom));
     }
     ctx.compDNumber = *dNumber;
     if (ctx.compDNumber < 0) {
-        return ReportRunError(line, msg::Format(msg::kCutcomNegative, line, cutcom),
+        return ReportRunError({RunErrorKind::Number, line, cutcom},
+                              msg::Format(msg::kCutcomNegative, line, cutcom),
                               msg::Format(msg::kNumberStatus, line, cutcom));
     }
     // LEFT, and RIGHT, map onto G41 and G42.

@@ -26,17 +26,19 @@ Step Converter::HandleRapid(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* rapid = Stmt(kStmtRapid);
     if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
-        return ReportRunError(line,
+        return ReportRunError({RunErrorKind::Position, line, rapid},
                               msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
                                           rapid, Stmt(kStmtCircle)),
                               msg::Format(msg::kPositionStatus, line, rapid));
     }
     if (ctx.compDNumber > -1) {
-        return ReportRunError(line, msg::Format(msg::kBeforeHas, line, rapid, Stmt(kStmtCutcom)),
+        return ReportRunError({RunErrorKind::Statement, line, rapid},
+                              msg::Format(msg::kBeforeHas, line, rapid, Stmt(kStmtCutcom)),
                               msg::Format(msg::kErrorStatus, line, rapid));
     }
     if (ctx.lineText != m_settings.stmtWords[kStmtRapid]) {
-        return ReportRunError(line, msg::Format(msg::kTrailingText, line, rapid),
+        return ReportRunError({RunErrorKind::Statement, line, rapid},
+                              msg::Format(msg::kTrailingText, line, rapid),
                               msg::Format(msg::kErrorStatus, line, rapid));
     }
     ctx.seqState = kSeqRapid;
@@ -48,14 +50,15 @@ Step Converter::HandleGoto(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     const char* gotoWord = Stmt(kStmtGoto);
     if (ctx.seqState < kSeqRapid) {
-        return ReportRunError(line,
+        return ReportRunError({RunErrorKind::Position, line, gotoWord},
                               msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),
                                           gotoWord, Stmt(kStmtCircle)),
                               msg::Format(msg::kPositionStatus, line, gotoWord));
     }
     if (ctx.seqState > kSeqRapid && ctx.feedRate < 1) {
         return ReportRunError(
-            line, msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
+            {RunErrorKind::MissingFeed, line, gotoWord},
+            msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
             msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
     }
     if (ctx.scanned != nullptr && ctx.scanned->coordinatesRead) {
@@ -83,7 +86,7 @@ Step Converter::HandleGoto(RunContext& ctx) {
     if (delta.IsZero()) {
         if (ctx.seqState == kSeqCircle) {
             const char* circle = Stmt(kStmtCircle);
-            return ReportRunError(ctx.circleLineNo,
+            return ReportRunError({RunErrorKind::FullCircle, ctx.circleLineNo, circle},
                                   msg::Format(msg::kFullCircle, ctx.circleLineNo, circle),
                                   msg::Format(msg::kFullCircleStatus, ctx.circleLineNo, circle));
         }
@@ -101,7 +104,8 @@ Step Converter::HandleGoto(RunContext& ctx) {
 Step Converter::ReportGotoNumberError(const RunContext& ctx) {
     const char* gotoWord = Stmt(kStmtGoto);
     return ReportRunError(
-        ctx.lineNo, msg::Format(msg::kFieldsNumber, ctx.lineNo, gotoWord, Stmt(kStmtComma), 2, 3),
+        {RunErrorKind::Number, ctx.lineNo, gotoWord},
+        msg::Format(msg::kFieldsNumber, ctx.lineNo, gotoWord, Stmt(kStmtComma), 2, 3),
         msg::Format(msg::kNumberStatus, ctx.lineNo, gotoWord));
 }
 

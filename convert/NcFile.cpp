@@ -40,7 +40,7 @@ Step Converter::StopForNcSize(LineNumber line) {
     // stopped.
     if (m_blockWriter != nullptr)
         return FinishBlocksBehind();
-    return ReportRunError(line, msg::Format(msg::kNcTooLarge, line),
+    return ReportRunError({RunErrorKind::NcTooLarge, line, {}}, msg::Format(msg::kNcTooLarge, line),
                           msg::Format(msg::kNcTooLargeStatus, line));
 }
 

@@ -72,12 +72,13 @@ RunOutcome Converter::RunClsf(const std::string& clsfPath) {
     TextBuffer& clsfText = *m_result.clsfText;
 
     if (clsfPath.empty()) {
-        ReportRunError(0, msg::kNoClsf, msg::kNoClsfStatus);
+        ReportRunError({RunErrorKind::NoClsf, 0, {}}, msg::kNoClsf, msg::kNoClsfStatus);
         return RunOutcome::Error;
     }
     // Read in one go, so no other program's write can interleave with the reading.
     if (const FileStatus read = m_files.ReadTextFile(clsfPath, clsfText); !read.ok) {
-        ReportRunError(0, read.description + msg::kNoNcf, msg::kClsfOpenStatus);
+        ReportRunError({RunErrorKind::ClsfOpen, 0, {}}, read.description + msg::kNoNcf,
+                       msg::kClsfOpenStatus);
         return RunOutcome::Error;
     }
     // A clsf saved as UTF-16 or UTF-32 (Notepad's "Unicode") is the same program as in UTF-8,
@@ -153,7 +154,8 @@ Step Converter::FinishBlocksBehind() {
             return Step::Continue;
         case BlockWriter::Outcome::TooLarge:
             // That line made the NC text too large before any later one could stop the run.
-            ReportRunError(line, msg::Format(msg::kNcTooLarge, line),
+            ReportRunError({RunErrorKind::NcTooLarge, line, {}},
+                           msg::Format(msg::kNcTooLarge, line),
                            msg::Format(msg::kNcTooLargeStatus, line));
             return Step::Stop;
         case BlockWriter::Outcome::OutOfMemory:
@@ -198,7 +200,8 @@ Step Converter::ConvertLines(RunContext& ctx) {
     if (ctx.compDNumber != -1) {
         const char* cutcom = m_settings.stmtWords[kStmtCutcom].c_str();
         const char* off = m_settings.stmtWords[kStmtOff].c_str();
-        return ReportRunError(0, msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
+        return ReportRunError({RunErrorKind::NoCompOff, 0, cutcom},
+                              msg::Format(msg::kNoCompOff, cutcom, cutcom, off),
                               msg::Format(msg::kNoCompOffStatus, cutcom, off));
     }
     // What the run has written ends up in the NC text's file before the save step begins.
@@ -211,7 +214,7 @@ RunOutcome Converter::ReportOutOfMemory(LineNumber line) {
     std::string().swap(m_ncText);
     std::vector<std::string_view>().swap(m_result.unusedWords);
     std::unordered_set<std::string_view>().swap(m_unusedIndex);
-    ReportRunError(line, msg::Format(msg::kOutOfMemory, line),
+    ReportRunError({RunErrorKind::OutOfMemory, line, {}}, msg::Format(msg::kOutOfMemory, line),
                    msg::Format(msg::kOutOfMemoryStatus, line));
     return RunOutcome::Error;
 }
@@ -302,11 +305,12 @@ int Converter::ScanThreads() const {
 
 Step Converter::ReportWordAtLineStart(RunContext& ctx) {
     const char* word = m_settings.stmtWords[static_cast<std::size_t>(ctx.wordIndex)].c_str();
-    return ReportRunError(ctx.lineNo, msg::Format(msg::kLineStart, ctx.lineNo, word),
+    return ReportRunError({RunErrorKind::LineStart, ctx.lineNo, word},
+                          msg::Format(msg::kLineStart, ctx.lineNo, word),
                           msg::Format(msg::kLineStartStatus, ctx.lineNo, word));
 }
 
-Step Converter::ReportRunError(LineNumber line, const std::string& longText,
+Step Converter::ReportRunError(RunError error, const std::string& longText,
                                const std::string& statusText) {
     // Blocks of earlier lines may still be on their way behind the run: a line among them that
     // ran out of memory stopped the run first.
@@ -314,7 +318,7 @@ Step Converter::ReportRunError(LineNumber line, const std::string& longText,
         return Step::Stop;
     Ask(longText, BoxStyle::Ok);
     SetStatus(statusText);
-    m_result.errorLine = line;
+    m_result.error = std::move(error);
     return Step::Stop;
 }
 

@@ -15,6 +15,34 @@
 
 namespace pellowrin {
 
+// What stopped a run, by what its status line says of it.
+enum class RunErrorKind {
+    None,
+    NoClsf,       // no clsf chosen
+    ClsfOpen,     // the clsf could not be read
+    Position,     // a statement where the order of statements does not allow it
+    Number,       // a field missing or invalid, or a move that no NC word can hold
+    Statement,    // a statement whose words are not those of its kind
+    MissingFeed,  // a cutting move before any feed
+    FullCircle,   // an arc that ends where it started
+    Radius,       // a radius that no arc block or chords can give
+    Plane,        // a circle's axis outside the three planes
+    StartPoint,   // an arc's start point off its circle
+    EndPoint,     // an arc's end point off its circle
+    LineStart,    // a word that only stands inside a statement begins the line
+    NoCompOff,    // compensation still on at the end of the clsf
+    NcTooLarge,   // the NC text grew beyond its bound
+    OutOfMemory,
+};
+
+struct RunError {
+    RunErrorKind kind = RunErrorKind::None;
+    // The clsf line that the status text names; 0 when it names none.
+    LineNumber line = 0;
+    // The statement word that the status text names ("" when none).
+    std::string word;
+};
+
 // How a conversion run ended.
 enum class RunOutcome { Written, Error, Declined, FileError, NotStarted };
 
@@ -67,8 +95,9 @@ struct RunMessage {
 // Everything a run leaves for its caller to show or report.
 struct RunResult {
     RunOutcome outcome = RunOutcome::NotStarted;
-    // The clsf line that an error names in the status line; 0 when it names none.
-    LineNumber errorLine = 0;
+    // What stopped the run where outcome is Error (kind None otherwise); error.line is the clsf
+    // line its status text names, 0 when none.
+    RunError error;
     std::vector<RunMessage> messages;  // in the order shown
     std::string status;                // the status line as the run left it
     RunStatistics statistics;

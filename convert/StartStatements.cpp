@@ -17,7 +17,7 @@ Step Converter::HandleFrom(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     if (ctx.seqState > 0) {
         return ReportRunError(
-            line,
+            {RunErrorKind::Position, line, Stmt(kStmtFrom)},
             msg::Format(msg::kFromPosition, line, Stmt(kStmtFrom), Stmt(kStmtFrom),
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtFrom)));
@@ -26,7 +26,8 @@ Step Converter::HandleFrom(RunContext& ctx) {
     for (int axis = kX; axis <= kZ; ++axis) {
         if (ReadNumber(ctx.lineText, true)) {
             return ReportRunError(
-                line, msg::Format(msg::kFromNumber, line, Stmt(kStmtFrom), Stmt(kStmtComma), 2, 3),
+                {RunErrorKind::Number, line, Stmt(kStmtFrom)},
+                msg::Format(msg::kFromNumber, line, Stmt(kStmtFrom), Stmt(kStmtComma), 2, 3),
                 msg::Format(msg::kNumberStatus, line, Stmt(kStmtFrom)));
         }
         m_min[axis] = m_max[axis] = m_pos[axis] = m_target[axis] = m_from[axis] = m_value;
@@ -40,7 +41,7 @@ Step Converter::HandleUsrseq(RunContext& ctx) {
     const LineNumber line = ctx.lineNo;
     if (ctx.seqState != kSeqFrom) {
         return ReportRunError(
-            line,
+            {RunErrorKind::Position, line, Stmt(kStmtUsrseq)},
             msg::Format(msg::kUsrseqPosition, line, Stmt(kStmtUsrseq), Stmt(kStmtFrom),
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
@@ -48,7 +49,8 @@ Step Converter::HandleUsrseq(RunContext& ctx) {
     m_cursor = static_cast<int>(m_settings.stmtWords[kStmtUsrseq].size());
     const auto numberError = [&] {
         return ReportRunError(
-            line, msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),
+            {RunErrorKind::Number, line, Stmt(kStmtUsrseq)},
+            msg::Format(msg::kFieldsNumber, line, Stmt(kStmtUsrseq), Stmt(kStmtComma), 2, 3),
             msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
     };
     int usrseqNumbers[3] = {0, 0, 0};
@@ -61,7 +63,8 @@ Step Converter::HandleUsrseq(RunContext& ctx) {
     }
     const int templateNumber = usrseqNumbers[0];
     if (templateNumber < 1 || templateNumber > 4) {
-        return ReportRunError(line, msg::Format(msg::kUsrseqTemplate, line, Stmt(kStmtUsrseq)),
+        return ReportRunError({RunErrorKind::Number, line, Stmt(kStmtUsrseq)},
+                              msg::Format(msg::kUsrseqTemplate, line, Stmt(kStmtUsrseq)),
                               msg::Format(msg::kNumberStatus, line, Stmt(kStmtUsrseq)));
     }
     // What the control reads: a program number of four digits (O0 is none), a spindle speed

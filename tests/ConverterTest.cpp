@@ -65,7 +65,7 @@ TEST(ConverterTest, RunsWithoutAWindowAsTheDialogRunsIt) {
     EXPECT_EQ(result.outcome, RunOutcome::Written);
     EXPECT_EQ(alone.files.at(kNcPath), shown.ncFile);
     EXPECT_EQ(result.ncPath, kNcPath);
-    EXPECT_EQ(result.errorLine, 0);
+    EXPECT_EQ(result.error.line, 0);
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(result.messages[0].text, "ncf を作成しました。");
     EXPECT_EQ(result.messages[0].style, BoxStyle::OkInformation);
@@ -88,15 +88,21 @@ TEST(ConverterTest, RunsWithoutAWindowAsTheDialogRunsIt) {
 TEST(ConverterTest, ResultOfAStopNamesItsLineAndShowsNoStatistics) {
     struct Case {
         std::string clsf;
+        RunErrorKind kind;
         LineNumber errorLine;
+        std::string word;
         std::string status;
         StopKind stop;
     };
     const Case cases[] = {
-        {Program("RAPID\nGOTO/1.0,2.0\n"), 4, " 4行 GOTO/ 数値エラー", StopKind::None},
-        {"GOTO/1.0,2.0,3.0\n", 1, " 1行 GOTO/ 位置エラー", StopKind::NoStartStatements},
+        {Program("RAPID\nGOTO/1.0,2.0\n"), RunErrorKind::Number, 4, "GOTO/",
+         " 4行 GOTO/ 数値エラー", StopKind::None},
+        {"GOTO/1.0,2.0,3.0\n", RunErrorKind::Position, 1, "GOTO/", " 1行 GOTO/ 位置エラー",
+         StopKind::NoStartStatements},
+        {Program(",1.0\n"), RunErrorKind::LineStart, 3, ",", " 3行 先頭 ,", StopKind::None},
         // At the end of the clsf the error names no line.
-        {Program("RAPID\nGOTO/1.0,2.0,3.0\nFEDRAT/MMPM,500\nCUTCOM/LEFT,1\n"), 0, " CUTCOM/OFF 無しエラー", StopKind::None},
+        {Program("RAPID\nGOTO/1.0,2.0,3.0\nFEDRAT/MMPM,500\nCUTCOM/LEFT,1\n"),
+         RunErrorKind::NoCompOff, 0, "CUTCOM/", " CUTCOM/OFF 無しエラー", StopKind::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clsf);
@@ -104,7 +110,9 @@ TEST(ConverterTest, ResultOfAStopNamesItsLineAndShowsNoStatistics) {
         ScriptedListener listener;
         const RunResult result = RunAlone(files, c.clsf, listener);
         EXPECT_EQ(result.outcome, RunOutcome::Error);
-        EXPECT_EQ(result.errorLine, c.errorLine);
+        EXPECT_EQ(result.error.kind, c.kind);
+        EXPECT_EQ(result.error.line, c.errorLine);
+        EXPECT_EQ(result.error.word, c.word);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.stopCause.kind, c.stop);
         EXPECT_EQ(result.messages.size(), 1u);

@@ -167,7 +167,10 @@ void ExpectResultAsShown(const RunResult& run, const Conversion& shown,
     }
     for (std::size_t i = 0; i < kStatFieldCount; ++i)
         EXPECT_EQ(run.statistics.texts[i], shown.Field(res::kResultFields[i])) << "field " << i;
-    EXPECT_EQ(run.errorLine, shown.outcome == RunOutcome::Error ? LineNamedBy(shown.status) : 0)
+    // Every stop of the run names what stopped it; nothing else does.
+    EXPECT_EQ(run.error.kind != RunErrorKind::None, shown.outcome == RunOutcome::Error)
+        << shown.status;
+    EXPECT_EQ(run.error.line, shown.outcome == RunOutcome::Error ? LineNamedBy(shown.status) : 0)
         << shown.status;
 }
 
