@@ -5,21 +5,17 @@
 
 #include <vector>
 
-#include "app/MyDlg.h"
 #include "platform/TextEncoding.h"
-#include "shells/win32/DialogResource.h"
 #include "platform/win32/FileServicesWin32.h"
 #include "platform/win32/Wide.h"
 #include "resources/Resource.h"
+#include "shells/win32/DialogResource.h"
 
 namespace pellowrin::win32 {
 
 namespace {
 
 constexpr const wchar_t* kAppName = L"Pellowrin";
-constexpr const char* kGuideMissing = "ユーザーガイド %s が見つかりません。";
-constexpr const char* kGuideNotOpened =
-    "ユーザーガイド %s を開けません。\nブラウザーで開いてください。";
 
 // A timer fires only when the queue is empty, as the dialog's loop is when it shows the window.
 constexpr UINT_PTR kStartedTimer = 1;
@@ -101,13 +97,6 @@ std::wstring ProgramFolder() {
     return exe.substr(0, exe.find_last_of(L"\\/") + 1);
 }
 
-// The message's %s replaced with the path.
-std::string WithPath(const char* format, const std::string& path) {
-    std::string text = format;
-    text.replace(text.find("%s"), 2, path);
-    return text;
-}
-
 }  // namespace
 
 std::string ExpectedUserGuide() {
@@ -126,7 +115,9 @@ std::string FindUserGuide() {
     return {};
 }
 
-DialogWindow::DialogWindow() {
+// The dialog manager's modal loop of a message box takes whatever input waits, be it a run's or
+// not: every box finds the queue emptied first.
+DialogWindow::DialogWindow() : m_controller(*this, *this, WindowController::DropBeforeBox::Always) {
     m_bigIcon = LoadAppIcon(res::kIconMain, SM_CXICON, SM_CYICON);
     m_smallIcon = LoadAppIcon(res::kIconMain, SM_CXSMICON, SM_CYSMICON);
 }
@@ -139,7 +130,7 @@ DialogWindow::~DialogWindow() {
 }
 
 void DialogWindow::Attach(MyDlg& dialog) {
-    m_dialog = &dialog;
+    m_controller.Attach(dialog);
 }
 
 INT_PTR DialogWindow::RunModal() {
@@ -185,7 +176,7 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) 
             OnCommand(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
         case WM_CLOSE:
-            OnExitRequest();
+            m_controller.RequestExit();
             return TRUE;
         case WM_DROPFILES:
             OnDropFiles(reinterpret_cast<HDROP>(wParam));
@@ -198,60 +189,43 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) 
 }
 
 void DialogWindow::OnInitDialog() {
-    if (m_dialog && m_dialog->m_hIcon)
-        SendMessageW(
-            m_hwnd, WM_SETICON, ICON_BIG,
-            reinterpret_cast<LPARAM>(static_cast<HICON>(const_cast<void*>(m_dialog->m_hIcon))));
+    if (m_bigIcon)
+        SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
     if (m_smallIcon)
         SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
     CentreOnWorkArea(m_hwnd);
     DragAcceptFiles(m_hwnd, TRUE);
     // Texts set before the controls existed.
-    for (const auto& [id, text] : std::map<int, std::string>(m_texts))
+    for (const auto& [id, text] : std::map<int, std::string>(m_controller.Texts()))
         SetControlText(id, text);
-    if (m_dialog) {
-        m_dialog->OnInitDialog();
-        if (m_startFile && IsExistingFile(Widen(*m_startFile)))
-            m_dialog->OnDropFile(*m_startFile);
-    }
+    m_controller.Start(m_startFile && IsExistingFile(Widen(*m_startFile))
+                           ? m_startFile
+                           : std::optional<std::string>());
     if (m_testHooks.started)
         SetTimer(m_hwnd, kStartedTimer, 1, nullptr);
 }
 
 void DialogWindow::OnCommand(int id, int code) {
-    if (!m_dialog)
-        return;
     switch (id) {
         case res::kIdOk:
-            OnCreate();
-            return;
-        case res::kIdCancel:
-            OnExitRequest();
-            return;
-        default:
+            m_controller.Create();
             break;
-    }
-    // A run's message box dispatches what is not user input; such a command during a run is
-    // dropped rather than run inside it.
-    if (m_gate.Running())
-        return;
-    switch (id) {
+        case res::kIdCancel:
+            m_controller.RequestExit();
+            break;
         case res::kButtonBrowse:
             if (code == BN_CLICKED)
-                m_dialog->OnBrowse();
+                m_controller.Browse();
             break;
         case res::kIdHelp:
             if (code == BN_CLICKED)
-                OnHelp();
+                m_controller.Help();
             break;
-        // A double click reports a click and then a double click: only the click opens.
+        // A double click reports a click and then a double click.
         case res::kClsfPath:
-            if (code == STN_CLICKED)
-                m_dialog->OnOpenClsf();
-            break;
         case res::kStatusLine:
-            if (code == STN_CLICKED)
-                m_dialog->OnOpenNcFile();
+            if (code == STN_CLICKED || code == STN_DBLCLK)
+                m_controller.FieldClicked(id, code == STN_DBLCLK);
             break;
         default:
             break;
@@ -271,37 +245,19 @@ void DialogWindow::OnDropFiles(HDROP drop) {
     }
     DragFinish(drop);
     if (chosen)
-        OnDropFile(*chosen);
+        m_controller.DropFile(*chosen);
 }
 
 void DialogWindow::SetControlText(int controlId, const std::string& text) {
-    m_texts[controlId] = text;
-    if (!m_hwnd)
-        return;
-    // The run clears the line at its start; what must show is the progress that follows, and
-    // only the text that is painted goes to the control.
-    if (controlId == res::kStatusLine && m_gate.HoldStatus(text)) {
-        RepaintDuringRun();
-        return;
-    }
-    ShowText(controlId, text);
+    m_controller.SetControlText(controlId, text);
 }
 
-void DialogWindow::ShowText(int controlId, const std::string& text) {
-    // Status texts may carry clsf words in another encoding, one per comma-separated piece.
-    const std::string shown =
-        controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
+void DialogWindow::ShowText(int controlId, const std::string& shown) {
     SetDlgItemTextW(m_hwnd, controlId, Widen(shown).c_str());
 }
 
-void DialogWindow::ShowPendingStatus() {
-    if (m_gate.TakeHeldStatus() && m_hwnd)
-        ShowText(res::kStatusLine, m_texts[res::kStatusLine]);
-}
-
 std::string DialogWindow::GetControlText(int controlId) const {
-    const auto it = m_texts.find(controlId);
-    return it == m_texts.end() ? std::string() : it->second;
+    return m_controller.GetControlText(controlId);
 }
 
 std::optional<bool> DialogWindow::ReadCheck(int controlId) {
@@ -328,9 +284,7 @@ BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
             flags = MB_YESNO | MB_ICONQUESTION;
             break;
     }
-    // Keys and clicks made while the program was busy were meant for what the user saw then.
-    DiscardQueuedInput();
-    ShowPendingStatus();
+    m_controller.BeforeBox();
     const int result = MessageBoxW(m_hwnd, Widen(DecodeForDisplay(text)).c_str(), kAppName, flags);
     if (style != BoxStyle::YesNoQuestion)
         return BoxAnswer::Ok;
@@ -412,27 +366,13 @@ IconHandle DialogWindow::LoadIcon(int resourceId) {
     return resourceId == res::kIconMain ? m_bigIcon : nullptr;
 }
 
-void DialogWindow::OnCreate() {
-    // A run never starts inside another one, whatever message got through.
-    if (!m_dialog || !m_gate.Begin())
-        return;
-    m_lastRepaint = {};
-    m_dialog->OnOK();
-    ShowPendingStatus();
-    m_gate.End();
-    // A click on the create button made during the run must not start the next one.
+void DialogWindow::DropQueuedInput() {
     DiscardQueuedInput();
-    AfterRun();
 }
 
-// The run owns the thread until it ends; only paint messages are processed, so the progress
-// shows while keys and clicks wait in the queue.
-void DialogWindow::RepaintDuringRun() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastRepaint < kRepaintInterval)
-        return;
-    m_lastRepaint = now;
-    ShowPendingStatus();
+// Only paint messages are processed, so the progress shows while keys and clicks wait in the
+// queue.
+void DialogWindow::PaintDuringRun() {
     MSG message;
     for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
         DispatchMessageW(&message);
@@ -440,48 +380,28 @@ void DialogWindow::RepaintDuringRun() {
         m_testHooks.afterProgressRepaint();
 }
 
-// A run's message boxes dispatch what is not input, a drop or a close request among it; they
-// take effect when the run is over.
-void DialogWindow::AfterRun() {
-    if (const std::optional<std::string> path = m_gate.TakeDrop())
-        OnDropFile(*path);
-    if (m_gate.TakeExit())
-        OnExitRequest();
-}
-
-void DialogWindow::OnExitRequest() {
-    if (!m_dialog)
-        return;
-    if (m_gate.DeferExit())
-        return;
-    if (m_dialog->OnCancel() && m_hwnd)
+void DialogWindow::CloseWindow() {
+    if (m_hwnd)
         EndDialog(m_hwnd, IDCANCEL);
 }
 
-void DialogWindow::OnDropFile(const std::string& path) {
-    if (!m_dialog)
-        return;
-    if (m_gate.DeferDrop(path))
-        return;
-    m_dialog->OnDropFile(path);
+std::string DialogWindow::FindUserGuide() {
+    return m_testHooks.findUserGuide ? m_testHooks.findUserGuide() : win32::FindUserGuide();
 }
 
-void DialogWindow::OnHelp() {
-    const std::string guide =
-        m_testHooks.findUserGuide ? m_testHooks.findUserGuide() : FindUserGuide();
-    if (guide.empty()) {
-        ShowMessage(WithPath(kGuideMissing, ExpectedUserGuide()), BoxStyle::Ok);
-        return;
-    }
+std::string DialogWindow::ExpectedUserGuide() {
+    return win32::ExpectedUserGuide();
+}
+
+bool DialogWindow::OpenUserGuide(const std::string& guide) {
     if (m_testHooks.openDocument) {
         m_testHooks.openDocument(guide);
-        return;
+        return true;
     }
     // Above 32: the browser was started.
     const auto started = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", Widen(guide).c_str(), nullptr, nullptr, SW_SHOW));
-    if (started <= 32)
-        ShowMessage(WithPath(kGuideNotOpened, guide), BoxStyle::Ok);
+    return started > 32;
 }
 
 }  // namespace pellowrin::win32

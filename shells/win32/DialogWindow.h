@@ -5,14 +5,12 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "app/Host.h"
-#include "shells/RunGate.h"
+#include "shells/WindowController.h"
 
 namespace pellowrin {
 class MyDlg;
@@ -23,7 +21,7 @@ namespace pellowrin::win32 {
 // The real window of dialog 102, made by the Windows dialog manager from the template in
 // resources/: the host of MyDlg, it forwards the buttons, clicks, keys and drops to MyDlg's
 // handlers.
-class DialogWindow : public Host {
+class DialogWindow : public Host, private WindowToolkit {
   public:
     DialogWindow();
     ~DialogWindow() override;
@@ -54,15 +52,9 @@ class DialogWindow : public Host {
 
     // The dialog's window while it is shown, else null.
     HWND Handle() const { return m_hwnd; }
-    bool IsRunning() const { return m_gate.Running(); }
+    bool IsRunning() const { return m_controller.IsRunning(); }
     // How many conversion runs have started since the window was made.
-    int RunsStarted() const { return m_gate.RunsStarted(); }
-
-    // The create button, the exit request (exit button, Escape, close box) and a file drop, as
-    // the window's messages call them.
-    void OnCreate();
-    void OnExitRequest();
-    void OnDropFile(const std::string& path);
+    int RunsStarted() const { return m_controller.RunsStarted(); }
 
     // Seams for tests: a call once the dialog's own message loop runs; a chooser that answers
     // in place of the open dialog (it gets the prepared structure; nullopt is a cancel); a
@@ -78,34 +70,30 @@ class DialogWindow : public Host {
     };
     void SetTestHooks(TestHooks hooks) { m_testHooks = std::move(hooks); }
 
-    // Paint-only message processing during a run, at most every this often.
-    static constexpr std::chrono::milliseconds kRepaintInterval{100};
-
   private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnInitDialog();
     void OnCommand(int id, int code);
     void OnDropFiles(HDROP drop);
-    void OnHelp();
-    void RepaintDuringRun();
-    void ShowText(int controlId, const std::string& text);
-    // Puts the run's latest progress text on the status line, if it is held.
-    void ShowPendingStatus();
-    void AfterRun();
 
-    MyDlg* m_dialog = nullptr;
+    // ---- WindowToolkit ----
+    void ShowText(int controlId, const std::string& shown) override;
+    bool HasControls() const override { return m_hwnd != nullptr; }
+    void DropQueuedInput() override;
+    void PaintDuringRun() override;
+    void CloseWindow() override;
+    std::string FindUserGuide() override;
+    std::string ExpectedUserGuide() override;
+    bool OpenUserGuide(const std::string& guide) override;
+
+    WindowController m_controller;
     HWND m_hwnd = nullptr;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
-    // The texts as the core set them; the controls show them decoded.
-    std::map<int, std::string> m_texts;
     std::optional<std::string> m_startFile;
     // Whether the dialog's set-up moved the focus itself.
     bool m_focusMoved = false;
-
-    RunGate m_gate;
-    std::chrono::steady_clock::time_point m_lastRepaint{};
 
     TestHooks m_testHooks;
 };

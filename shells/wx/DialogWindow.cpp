@@ -13,22 +13,18 @@
 #include <memory>
 #include <utility>
 
-#include "app/MyDlg.h"
 #include "platform/TextEncoding.h"
-#include "shells/wx/FieldWindow.h"
-#include "shells/wx/WxSupport.h"
 #include "resources/Resource.h"
 #include "resources/pellowrin16.xpm"
 #include "resources/pellowrin32.xpm"
+#include "shells/wx/FieldWindow.h"
+#include "shells/wx/WxSupport.h"
 
 namespace pellowrin::wx {
 
 namespace {
 
 constexpr const char* kAppName = "Pellowrin";
-constexpr const char* kGuideMissing = "ユーザーガイド %s が見つかりません。";
-constexpr const char* kGuideNotOpened =
-    "ユーザーガイド %s を開けません。\nブラウザーで開いてください。";
 
 // The smallest size a text is shrunk to; below it a label would be unreadable anyway.
 constexpr int kSmallestPoints = 5;
@@ -40,7 +36,7 @@ class DropTarget : public wxFileDropTarget {
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
         for (const wxString& file : files) {
             if (wxFileName::FileExists(file)) {
-                m_window.OnDropFile(FromWx(file));
+                m_window.Controller().DropFile(FromWx(file));
                 return true;
             }
         }
@@ -73,6 +69,8 @@ DialogWindow::DialogWindow()
     : wxDialog(nullptr, wxID_ANY, ToWx(std::string(res::kMainDialog.caption)), wxDefaultPosition,
                wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxDIALOG_NO_PARENT),
+      // Outside a run the events are handled as they come: only a run leaves input waiting.
+      m_controller(*this, *this, WindowController::DropBeforeBox::DuringRun),
       m_initialFocus(res::kButtonBrowse) {
     m_icons.AddIcon(wxIcon(pellowrin32_xpm));
     m_icons.AddIcon(wxIcon(pellowrin16_xpm));
@@ -139,18 +137,11 @@ wxWindow* DialogWindow::CreateControl(const res::ControlTemplate& control) {
                 event.Skip();
                 *endsDoubleClick = true;
             });
-            field->Bind(wxEVT_LEFT_UP, [this, path, endsDoubleClick](wxMouseEvent& event) {
-                event.Skip();
-                if (std::exchange(*endsDoubleClick, false))
-                    return;
-                if (!m_dialog || m_gate.Running())
-                    return;
-                if (path) {
-                    m_dialog->OnOpenClsf();
-                } else {
-                    m_dialog->OnOpenNcFile();
-                }
-            });
+            field->Bind(wxEVT_LEFT_UP,
+                        [this, id = control.id, endsDoubleClick](wxMouseEvent& event) {
+                            event.Skip();
+                            m_controller.FieldClicked(id, std::exchange(*endsDoubleClick, false));
+                        });
             field->SetCursor(wxCursor(wxCURSOR_HAND));
             window = field;
             break;
@@ -199,18 +190,17 @@ void DialogWindow::FitTextToRectangle(wxWindow* window, const wxString& text, in
 }
 
 void DialogWindow::Attach(MyDlg& dialog) {
-    m_dialog = &dialog;
-    if (dialog.m_hIcon)
-        SetIcons(*static_cast<const wxIconBundle*>(dialog.m_hIcon));
+    m_controller.Attach(dialog);
+    SetIcons(m_icons);
 
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog->OnBrowse(); }, res::kButtonBrowse);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_controller.Browse(); }, res::kButtonBrowse);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); }, res::kIdOk);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_controller.Create(); }, res::kIdOk);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, WindowIdOf(res::kIdHelp));
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_controller.Help(); }, WindowIdOf(res::kIdHelp));
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnExitRequest(); }, res::kIdCancel);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_controller.RequestExit(); }, res::kIdCancel);
 }
 
 wxWindow* DialogWindow::Control(int controlId) const {
@@ -219,37 +209,17 @@ wxWindow* DialogWindow::Control(int controlId) const {
 }
 
 void DialogWindow::SetControlText(int controlId, const std::string& text) {
-    wxWindow* window = Control(controlId);
-    if (!window)
-        return;
-    m_texts[controlId] = text;
-    // The run clears the line at its start; what must show is the progress that follows. Its
-    // progress texts come thousands of times a second: only the one that is painted goes to
-    // the label, the rest would cost a layout each and never be seen.
-    if (controlId == res::kStatusLine && m_gate.HoldStatus(text)) {
-        RepaintDuringRun();
-        return;
-    }
-    ShowText(controlId, *window, text);
+    if (Control(controlId))
+        m_controller.SetControlText(controlId, text);
 }
 
-void DialogWindow::ShowText(int controlId, wxWindow& window, const std::string& text) {
-    // Status texts may carry clsf words in another encoding, one per comma-separated piece.
-    const std::string shown =
-        controlId == res::kStatusLine ? DecodeListForDisplay(text) : DecodeForDisplay(text);
-    window.SetLabel(ToWx(shown));
-}
-
-void DialogWindow::ShowPendingStatus() {
-    if (!m_gate.TakeHeldStatus())
-        return;
-    if (wxWindow* window = Control(res::kStatusLine))
-        ShowText(res::kStatusLine, *window, m_texts[res::kStatusLine]);
+void DialogWindow::ShowText(int controlId, const std::string& shown) {
+    if (wxWindow* window = Control(controlId))
+        window->SetLabel(ToWx(shown));
 }
 
 std::string DialogWindow::GetControlText(int controlId) const {
-    const auto it = m_texts.find(controlId);
-    return it == m_texts.end() ? std::string() : it->second;
+    return m_controller.GetControlText(controlId);
 }
 
 std::optional<bool> DialogWindow::ReadCheck(int controlId) {
@@ -277,11 +247,7 @@ BoxAnswer DialogWindow::ShowMessage(const std::string& text, BoxStyle style) {
             flags |= wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION;
             break;
     }
-    // Keys and clicks made while the run was busy were meant for the window, not for a box
-    // that was not there yet: an Enter typed ahead must not answer the overwrite question.
-    if (m_gate.Running())
-        DiscardQueuedInput();
-    ShowPendingStatus();
+    m_controller.BeforeBox();
     wxMessageDialog box(this, ToWx(DecodeForDisplay(text)), ToWx(kAppName), flags);
     const int result = box.ShowModal();
     if (style != BoxStyle::YesNoQuestion)
@@ -340,33 +306,22 @@ IconHandle DialogWindow::LoadIcon(int resourceId) {
     return resourceId == res::kIconMain ? &m_icons : nullptr;
 }
 
-void DialogWindow::OnCreate() {
-    // A run never starts inside another one, whatever event got through.
-    if (!m_dialog || !m_gate.Begin())
-        return;
-    m_lastRepaint = {};
-    m_dialog->OnOK();
-    ShowPendingStatus();
-    // Nor do they start another run once this one is over, be they the system's or a click
-    // already queued as the button's command.
+void DialogWindow::DropQueuedInput() {
+    DiscardQueuedInput();
+}
+
+void DialogWindow::DropInputQueuedDuringRun() {
+    // The system's input, and a click already queued as the button's command.
     DiscardQueuedInput();
     wxEvtHandler* createButton = Control(res::kIdOk)->GetEventHandler();
     createButton->DeletePendingEvents();
     if (wxTheApp)
         wxTheApp->RemovePendingEventHandler(createButton);
-    m_gate.End();
-    AfterRun();
 }
 
-// The run owns the thread until it ends; only paint and layout events are processed, so the
-// progress text shows while clicks and keys wait in the queue; they are thrown away before the
-// run's next message box and at its end.
-void DialogWindow::RepaintDuringRun() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastRepaint < kRepaintInterval)
-        return;
-    m_lastRepaint = now;
-    ShowPendingStatus();
+// Only paint and layout events are processed, so the progress text shows while clicks and keys
+// wait in the queue.
+void DialogWindow::PaintDuringRun() {
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
         if (!loop->IsYielding())
             loop->YieldFor(wxEVT_CATEGORY_UI);
@@ -376,21 +331,8 @@ void DialogWindow::RepaintDuringRun() {
 }
 
 // Close requests and drops are not user-input events to wx, so they may arrive during a run's
-// repaint; they take effect when the run is over.
-void DialogWindow::AfterRun() {
-    if (const std::optional<std::string> path = m_gate.TakeDrop())
-        OnDropFile(*path);
-    if (m_gate.TakeExit())
-        OnExitRequest();
-}
-
-void DialogWindow::OnExitRequest() {
-    if (!m_dialog)
-        return;
-    if (m_gate.DeferExit())
-        return;
-    if (!m_dialog->OnCancel())
-        return;
+// repaint; the controller keeps them until the run is over.
+void DialogWindow::CloseWindow() {
     if (IsModal()) {
         EndModal(wxID_CANCEL);
     } else {
@@ -398,36 +340,28 @@ void DialogWindow::OnExitRequest() {
     }
 }
 
-void DialogWindow::OnDropFile(const std::string& path) {
-    if (!m_dialog)
-        return;
-    if (m_gate.DeferDrop(path))
-        return;
-    m_dialog->OnDropFile(path);
+std::string DialogWindow::FindUserGuide() {
+    return FromWx(m_testHooks.findUserGuide ? m_testHooks.findUserGuide() : wx::FindUserGuide());
 }
 
-void DialogWindow::OnHelp() {
-    const wxString guide =
-        m_testHooks.findUserGuide ? m_testHooks.findUserGuide() : FindUserGuide();
-    if (guide.empty()) {
-        ShowMessage(FromWx(wxString::Format(ToWx(kGuideMissing), ExpectedUserGuide())),
-                    BoxStyle::Ok);
-        return;
-    }
-    if (!LaunchUserGuide(guide))
-        ShowMessage(FromWx(wxString::Format(ToWx(kGuideNotOpened), guide)), BoxStyle::Ok);
+std::string DialogWindow::ExpectedUserGuide() {
+    return FromWx(wx::ExpectedUserGuide());
+}
+
+bool DialogWindow::OpenUserGuide(const std::string& guide) {
+    return LaunchUserGuide(ToWx(guide));
 }
 
 void DialogWindow::OnCharHook(wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
         case WXK_ESCAPE:
-            OnExitRequest();
+            m_controller.RequestExit();
             return;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
             // A focused button takes Enter itself; anywhere else Enter is the create button.
             if (!dynamic_cast<wxButton*>(FindFocus())) {
-                OnCreate();
+                m_controller.Create();
                 return;
             }
             break;
@@ -443,7 +377,7 @@ void DialogWindow::OnClose(wxCloseEvent& event) {
         return;
     }
     event.Veto();
-    OnExitRequest();
+    m_controller.RequestExit();
 }
 
 }  // namespace pellowrin::wx

@@ -5,7 +5,6 @@
 #include <wx/filedlg.h>
 #include <wx/iconbndl.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,8 +12,8 @@
 #include <vector>
 
 #include "app/Host.h"
-#include "shells/RunGate.h"
 #include "resources/DialogTemplate.h"
+#include "shells/WindowController.h"
 
 namespace pellowrin {
 class MyDlg;
@@ -24,7 +23,7 @@ namespace pellowrin::wx {
 
 // The real window of dialog 102: built from the template in resources/, it is the host of
 // MyDlg and forwards its buttons, clicks, keys and drops to MyDlg's handlers.
-class DialogWindow : public wxDialog, public Host {
+class DialogWindow : public wxDialog, public Host, private WindowToolkit {
   public:
     DialogWindow();
     ~DialogWindow() override;
@@ -53,15 +52,13 @@ class DialogWindow : public wxDialog, public Host {
     // The font of the template, before any label was fitted.
     const wxFont& DialogFont() const { return m_dialogFont; }
 
-    bool IsRunning() const { return m_gate.Running(); }
+    bool IsRunning() const { return m_controller.IsRunning(); }
     // How many conversion runs have started since the window was built.
-    int RunsStarted() const { return m_gate.RunsStarted(); }
+    int RunsStarted() const { return m_controller.RunsStarted(); }
 
-    // The create button, the exit button (also Escape and the close box) and a file drop, as
-    // the window's events call them.
-    void OnCreate();
-    void OnExitRequest();
-    void OnDropFile(const std::string& path);
+    // The steps the window's events lead to: the program starts the dialog through it, with
+    // the file of its command line.
+    WindowController& Controller() { return m_controller; }
 
     // Seams for tests: a chooser that answers in place of the native dialog (it gets the
     // prepared dialog; nullopt is a cancel), and a call after every progress repaint.
@@ -73,33 +70,29 @@ class DialogWindow : public wxDialog, public Host {
     };
     void SetTestHooks(TestHooks hooks) { m_testHooks = std::move(hooks); }
 
-    // Paint-only event processing during a run, at most every this often.
-    static constexpr std::chrono::milliseconds kRepaintInterval{100};
-
   private:
     void BuildFromTemplate();
     wxWindow* CreateControl(const res::ControlTemplate& control);
     void FitTextToRectangle(wxWindow* window, const wxString& text, int width);
-    void RepaintDuringRun();
-    void ShowText(int controlId, wxWindow& window, const std::string& text);
-    // Puts the latest progress text of the run on the status line, if it is not there yet.
-    void ShowPendingStatus();
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
-    void OnHelp();
-    void AfterRun();
 
-    MyDlg* m_dialog = nullptr;
+    // ---- WindowToolkit ----
+    void ShowText(int controlId, const std::string& shown) override;
+    bool HasControls() const override { return true; }
+    void DropQueuedInput() override;
+    void DropInputQueuedDuringRun() override;
+    void PaintDuringRun() override;
+    void CloseWindow() override;
+    std::string FindUserGuide() override;
+    std::string ExpectedUserGuide() override;
+    bool OpenUserGuide(const std::string& guide) override;
+
+    WindowController m_controller;
     wxFont m_dialogFont;
     wxIconBundle m_icons;
     std::vector<wxWindow*> m_controls;
     std::map<int, wxWindow*> m_byId;
-    // The texts as the core set them; the windows show them decoded.
-    std::map<int, std::string> m_texts;
-
-    RunGate m_gate;
-    std::chrono::steady_clock::time_point m_lastRepaint{};
-
     // The control that gets the focus when the window opens.
     int m_initialFocus;
 

@@ -37,11 +37,9 @@ class MyApp : public wxApp {
         wx::DialogWindow window;
         MyDlg dialog(window);
         window.Attach(dialog);
-        dialog.OnInitDialog();
         // A file named on the command line (the desktop's "open with") is chosen as if it had
         // been dropped on the window.
-        if (const auto file = wx::FileFromArguments(m_arguments))
-            window.OnDropFile(*file);
+        window.Controller().Start(wx::FileFromArguments(m_arguments));
         window.ShowModal();
         return 0;
     }

@@ -314,7 +314,7 @@ class DialogWindowTest : public testing::Test {
   protected:
     DialogWindowTest() : m_window(std::make_unique<DialogWindow>()), m_dlg(*m_window) {
         m_window->Attach(m_dlg);
-        m_dlg.OnInitDialog();
+        m_window->Controller().Start(std::nullopt);
     }
 
     ~DialogWindowTest() override {
@@ -646,7 +646,7 @@ TEST_F(DialogWindowTest, ExitAnsweredNoKeepsTheWindowOpen) {
         {"close box", [this] { Window().Close(); }},
     };
     const int result = RunModal([&] {
-        Window().OnDropFile(clsf);
+        Window().Controller().DropFile(clsf);
         Window().SetControlText(res::kMaxX, "12.500");
         for (const auto& request : requests) {
             SCOPED_TRACE(request.how);
@@ -698,14 +698,14 @@ TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
         wxCommandEvent queued(wxEVT_BUTTON, res::kIdOk);
         queued.SetEventObject(Window().Control(res::kIdOk));
         wxPostEvent(Window().Control(res::kIdOk), queued);
-        Window().OnDropFile(dropped);
+        Window().Controller().DropFile(dropped);
         Window().Close();
         EXPECT_EQ(Shown(res::kClsfPath), clsf);
         EXPECT_EQ(m_boxes.boxes.size(), 0u);
     });
 
     const int result = RunModal([&] {
-        Window().OnDropFile(clsf);
+        Window().Controller().DropFile(clsf);
         Click(res::kIdOk);
         EXPECT_FALSE(Window().IsRunning());
         EXPECT_EQ(progressShown, " 123");
@@ -766,7 +766,7 @@ TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
         ADD_FAILURE() << "no program for text/x-clsf";
     }
 
-    Window().OnDropFile(clsf);
+    Window().Controller().DropFile(clsf);
     // The clsf shows as text, in the desktop's program for plain text: the program of its
     // own type would be this one.
     ClickField(res::kClsfPath);
@@ -851,7 +851,7 @@ TEST_F(DialogWindowTest, AChosenFileTakesTheFocusToCreate) {
     WriteFile(dropped, kProgram);
     std::filesystem::create_directory(folder / "_ncf");
 
-    Window().OnDropFile(clsf);
+    Window().Controller().DropFile(clsf);
     const int result = RunModal([&] {
         EXPECT_EQ(Window().FindFocus(), Window().Control(res::kIdOk));
         FocusWindow(&Window());
@@ -863,7 +863,7 @@ TEST_F(DialogWindowTest, AChosenFileTakesTheFocusToCreate) {
         EXPECT_TRUE(std::filesystem::exists(folder / "_ncf/part.ncf"));
 
         Window().Control(res::kButtonBrowse)->SetFocus();
-        Window().OnDropFile(dropped);
+        Window().Controller().DropFile(dropped);
         EXPECT_EQ(Window().FindFocus(), Window().Control(res::kIdOk));
         EXPECT_EQ(Shown(res::kClsfPath), dropped);
     });
@@ -1022,7 +1022,7 @@ TEST_F(DialogWindowTest, InputDuringARunAnswersNoBox) {
         RunModal([&] {
             FocusWindow(&Window());
             PumpEvents(std::chrono::milliseconds(50));
-            Window().OnDropFile(clsf);
+            Window().Controller().DropFile(clsf);
             Window().WriteCheck(res::kCheckShowMaxLines, c.showMaxLines);
             Click(res::kIdOk);
             // What was typed during the run is gone; nothing starts a second run.
@@ -1072,7 +1072,7 @@ TEST_F(DialogWindowTest, EveryClickOpensItsFileOnce) {
     };
     const std::string asTextRecord = std::getenv(test::kOpenedRecordVariable);
     RunModal([&] {
-        Window().OnDropFile(clsf);
+        Window().Controller().DropFile(clsf);
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.control << " clicked " << c.clicks << " times");
             std::filesystem::remove(record);

@@ -83,10 +83,10 @@ class ScreenshotApp : public wxApp {
         pellowrin::wx::DialogWindow window;
         pellowrin::MyDlg dialog(window, shown ? *shown : pellowrin::RealFileServices());
         window.Attach(dialog);
-        dialog.OnInitDialog();
+        window.Controller().Start(std::nullopt);
         window.CallAfter([&] {
-            window.OnDropFile(clsf);
-            window.OnCreate();
+            window.Controller().DropFile(clsf);
+            window.Controller().Create();
             std::fflush(stdout);
         });
         wxTimer timer;
