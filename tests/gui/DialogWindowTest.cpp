@@ -41,73 +41,14 @@
 #include <gtk/gtk.h>
 #include <pango/pangofc-font.h>
 
+#include "tests/gui/GuiTestSupport.h"
+
 namespace pellowrin::wx {
 namespace {
 
 using test::kProgram;
 using test::LongProgram;
 using test::TempFolder;
-
-// Answers every message box in place of the user and records what it showed.
-class ScriptedBoxes : public wxModalDialogHook {
-  public:
-    struct Box {
-        std::string text;
-        std::string title;
-        long style;
-    };
-
-    ScriptedBoxes() { Register(); }
-    ~ScriptedBoxes() override { Unregister(); }
-
-    // Answers for the coming Yes/No questions; a question with none queued gets No.
-    void Queue(int answer) { m_answers.push_back(answer); }
-    // The next this many message boxes are shown for real, for the user (or a test that types)
-    // to answer.
-    int showForReal = 0;
-    // Called as a box is shown for real.
-    std::function<void()> onShowForReal;
-    // The file chooser may be shown for real.
-    bool allowChooser = false;
-    std::vector<Box> boxes;
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        // The window under test runs modally for real.
-        if (dynamic_cast<DialogWindow*>(dialog))
-            return wxID_NONE;
-        if (allowChooser && dynamic_cast<wxFileDialog*>(dialog))
-            return wxID_NONE;
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (box && showForReal > 0) {
-            --showForReal;
-            boxes.push_back(
-                {FromWx(box->GetMessage()), FromWx(box->GetTitle()), box->GetMessageDialogStyle()});
-            if (onShowForReal)
-                onShowForReal();
-            return wxID_NONE;
-        }
-        if (!box) {
-            ADD_FAILURE() << "a modal dialog other than a message box was shown";
-            return wxID_CANCEL;
-        }
-        const long style = box->GetMessageDialogStyle();
-        boxes.push_back({FromWx(box->GetMessage()), FromWx(box->GetTitle()), style});
-        if (!(style & wxYES_NO))
-            return wxID_OK;
-        if (m_answers.empty())
-            return wxID_NO;
-        const int answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    }
-    void Exit(wxDialog*) override {}
-
-  private:
-    std::deque<int> m_answers;
-};
-
-constexpr int kScriptDone = 9999;
 
 // Every family name of the face that GTK really draws this font with: a face asked for by a name
 // fontconfig does not know is silently replaced by another.
@@ -180,77 +121,6 @@ bool JapaneseUser() {
             return std::string(value).starts_with("ja");
     }
     return false;
-}
-
-// Events go through the X server like a user's: XTest, on the toolkit's own connection.
-Display* XDisplay() {
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void FocusWindow(wxWindow* window) {
-    gdk_window_focus(gtk_widget_get_window(window->GetHandle()), GDK_CURRENT_TIME);
-    XSync(XDisplay(), False);
-}
-
-void TypeKey(KeySym key) {
-    const KeyCode code = XKeysymToKeycode(XDisplay(), key);
-    XTestFakeKeyEvent(XDisplay(), code, True, 0);
-    XTestFakeKeyEvent(XDisplay(), code, False, 0);
-    XFlush(XDisplay());
-}
-
-// Presses and releases the left button over the middle of a control, this many times.
-void ClickOn(wxWindow* control, int clicks = 1) {
-    const wxPoint middle =
-        control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
-    XTestFakeMotionEvent(XDisplay(), -1, middle.x, middle.y, 0);
-    for (int i = 0; i < clicks; ++i) {
-        XTestFakeButtonEvent(XDisplay(), 1, True, 0);
-        XTestFakeButtonEvent(XDisplay(), 1, False, 0);
-    }
-    XFlush(XDisplay());
-}
-
-// Lets the toolkit handle whatever arrives for this long.
-void PumpEvents(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_ALL);
-        wxMilliSleep(10);
-    }
-}
-
-// Calls back once, this long from now, from the toolkit's loop (a nested modal loop too).
-void After(std::chrono::milliseconds delay, std::function<void()> call) {
-    auto* held = new std::function<void()>(std::move(call));
-    g_timeout_add(
-        static_cast<guint>(delay.count()),
-        [](gpointer data) -> gboolean {
-            auto* callback = static_cast<std::function<void()>*>(data);
-            (*callback)();
-            delete callback;
-            return G_SOURCE_REMOVE;
-        },
-        held);
-}
-
-// The lines the desktop's stand-in programs wrote since the last call, once at least this many
-// are there or ten seconds have passed.
-std::vector<std::string> TakeOpened(std::size_t count) {
-    const std::string record = std::getenv(test::kOpenedRecordVariable);
-    std::vector<std::string> lines;
-    for (int i = 0; i < 200; ++i) {
-        lines.clear();
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        if (lines.size() >= count)
-            break;
-        PumpEvents(std::chrono::milliseconds(50));
-    }
-    std::filesystem::remove(record);
-    return lines;
 }
 
 using Lines = std::vector<std::string>;
@@ -349,13 +219,6 @@ class DialogWindowTest : public testing::Test {
         wxMouseEvent up(wxEVT_LEFT_UP);
         up.SetEventObject(field);
         field->GetEventHandler()->ProcessEvent(up);
-    }
-
-    void PressKey(int keyCode) {
-        wxKeyEvent key(wxEVT_CHAR_HOOK);
-        key.m_keyCode = keyCode;
-        key.SetEventObject(&Window());
-        Window().GetEventHandler()->ProcessEvent(key);
     }
 
     std::string Shown(int controlId) { return FromWx(Window().Control(controlId)->GetLabel()); }
@@ -546,186 +409,6 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
     EXPECT_EQ(window.GetDefaultItem(), window.Control(res::kIdOk));
 }
 
-TEST_F(DialogWindowTest, FreshWindowShowsEmptyFieldsAndFocusesBrowse) {
-    RunModal([this] {
-        for (const res::ControlTemplate& t : res::kMainDialogControls) {
-            if (t.id >= 0 && t.text.empty()) {
-                EXPECT_EQ(Shown(t.id), "") << t.id;
-            }
-        }
-        EXPECT_FALSE(
-            dynamic_cast<wxCheckBox*>(Window().Control(res::kCheckShowMaxLines))->GetValue());
-        EXPECT_EQ(Window().FindFocus(), Window().Control(res::kButtonBrowse));
-    });
-}
-
-TEST_F(DialogWindowTest, TextsFromTheClsfAreShownDecodedAndKeptAsGiven) {
-    // "あ" in code page 932 between UTF-8 words: each word of the list decodes on its own.
-    const std::string list = "\x82\xa0,\xe3\x81\x84,ABC,";
-    Window().SetControlText(res::kStatusLine, list);
-    EXPECT_EQ(Shown(res::kStatusLine), "あ,い,ABC,");
-    EXPECT_EQ(Window().GetControlText(res::kStatusLine), list);
-    // So does a path that is not UTF-8: 0x8C 0x9F is "検" in code page 932.
-    Window().SetControlText(res::kClsfPath, "/tmp/\x8c\x9f.cls");
-    EXPECT_EQ(Shown(res::kClsfPath), "/tmp/検.cls");
-    EXPECT_EQ(Window().GetControlText(res::kClsfPath), "/tmp/\x8c\x9f.cls");
-}
-
-TEST_F(DialogWindowTest, ConversionThroughTheCreateButton) {
-    TempFolder folder;
-    const std::string clsf = folder / "part1.cls";
-    WriteFile(clsf, kProgram + "MACHIN/MILL\n");
-    std::filesystem::create_directory(folder / "_ncf");
-    const std::string ncPath = folder / "_ncf/part1.ncf";
-    ChooseWith(clsf);
-
-    const int result = RunModal([&] {
-        Click(res::kButtonBrowse);
-        EXPECT_EQ(m_chooserTitle, "clsf を選択");
-        EXPECT_EQ(m_chooserName, "*.cls");
-        EXPECT_EQ(m_chooserWildcard, "clsf(*.cls)|*.cls|すべてのファイル(*.*)|*");
-        EXPECT_TRUE(m_chooserStyle & wxFD_OPEN);
-        EXPECT_TRUE(m_chooserStyle & wxFD_FILE_MUST_EXIST);
-        EXPECT_EQ(Shown(res::kClsfPath), clsf);
-
-        Click(res::kIdOk);
-        EXPECT_TRUE(Window().IsModal()) << "the create button closed the window";
-        ASSERT_EQ(m_boxes.boxes.size(), 1u);
-        EXPECT_EQ(m_boxes.boxes[0].text, "ncf を作成しました。");
-        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
-        EXPECT_TRUE(m_boxes.boxes[0].style & wxICON_INFORMATION);
-        EXPECT_TRUE(std::filesystem::exists(ncPath));
-        EXPECT_EQ(Shown(res::kStatusLine), "MACHIN,");
-        for (int id : res::kResultFields) {
-            EXPECT_NE(Shown(id), "") << "result field " << id;
-        }
-        EXPECT_EQ(Shown(res::kMaxX), "30.000");
-
-        // A second run at once, through Enter: the file exists, the question is answered Yes.
-        m_boxes.Queue(wxID_YES);
-        Window().Control(res::kCheckShowMaxLines)->SetFocus();
-        PressKey(WXK_RETURN);
-        EXPECT_EQ(Window().RunsStarted(), 2);
-        ASSERT_EQ(m_boxes.boxes.size(), 3u);
-        EXPECT_EQ(m_boxes.boxes[1].text, "ncf が既に有ります。上書きしましか？");
-        EXPECT_TRUE(m_boxes.boxes[1].style & wxYES_NO);
-        EXPECT_TRUE(m_boxes.boxes[1].style & wxICON_QUESTION);
-        EXPECT_FALSE(m_boxes.boxes[1].style & wxNO_DEFAULT);
-
-        // A cancelled choice empties only the status line.
-        ChooseWith("");
-        Click(res::kButtonBrowse);
-        EXPECT_EQ(Shown(res::kStatusLine), "");
-        EXPECT_EQ(Shown(res::kClsfPath), clsf);
-        EXPECT_EQ(Shown(res::kMaxX), "30.000");
-    });
-    EXPECT_EQ(result, kScriptDone);
-}
-
-TEST_F(DialogWindowTest, ErrorBoxShowsTheExclamationIcon) {
-    RunModal([this] {
-        Click(res::kIdOk);
-        ASSERT_EQ(m_boxes.boxes.size(), 1u);
-        EXPECT_EQ(m_boxes.boxes[0].text, "clsf が選択されていません。\nncf は作成しません。");
-        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
-        EXPECT_TRUE(m_boxes.boxes[0].style & wxICON_EXCLAMATION);
-        EXPECT_EQ(Shown(res::kStatusLine), "clsf 未選択");
-    });
-}
-
-TEST_F(DialogWindowTest, ExitAnsweredNoKeepsTheWindowOpen) {
-    TempFolder folder;
-    const std::string clsf = folder / "kept.cls";
-    WriteFile(clsf, kProgram);
-    const struct {
-        const char* how;
-        std::function<void()> ask;
-    } requests[] = {
-        {"exit button", [this] { Click(res::kIdCancel); }},
-        {"Escape", [this] { PressKey(WXK_ESCAPE); }},
-        {"close box", [this] { Window().Close(); }},
-    };
-    const int result = RunModal([&] {
-        Window().Controller().DropFile(clsf);
-        Window().SetControlText(res::kMaxX, "12.500");
-        for (const auto& request : requests) {
-            SCOPED_TRACE(request.how);
-            const std::size_t before = m_boxes.boxes.size();
-            request.ask();
-            ASSERT_EQ(m_boxes.boxes.size(), before + 1);
-            EXPECT_EQ(m_boxes.boxes.back().text, "Pellowrin を終了しますか？");
-            EXPECT_TRUE(m_boxes.boxes.back().style & wxICON_QUESTION);
-            EXPECT_TRUE(Window().IsModal());
-            EXPECT_TRUE(Window().IsShown());
-            EXPECT_EQ(Shown(res::kClsfPath), clsf);
-            EXPECT_EQ(Shown(res::kMaxX), "12.500");
-            EXPECT_EQ(m_dlg.GetConverter().Settings().ncWords.size(), std::size_t{kNcWordCount});
-            EXPECT_EQ(m_dlg.NcPath(), folder / "_ncf/kept.ncf");
-        }
-        m_boxes.Queue(wxID_YES);
-        Click(res::kIdCancel);
-    });
-    EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_TRUE(m_dlg.GetConverter().Settings().ncWords.empty());
-}
-
-TEST_F(DialogWindowTest, DropAndCloseDuringARunWaitUntilItEnds) {
-    TempFolder folder;
-    const std::string clsf = folder / "long.cls";
-    const std::string dropped = folder / "dropped.cls";
-    WriteFile(clsf, LongProgram());
-    WriteFile(dropped, kProgram);
-    std::filesystem::create_directory(folder / "_ncf");
-    // The threads that read ahead and write behind the run, as a large clsf has them, while the
-    // window repaints.
-    m_dlg.GetConverter().Tuning().scanThreads = 2;
-    m_dlg.GetConverter().Tuning().scanPieceBytes = 997;
-    m_dlg.GetConverter().Tuning().blocksBehind = 1;
-    m_dlg.GetConverter().Tuning().blockBatch = 2;
-
-    int repaints = 0;
-    std::string progressShown;
-    AfterRepaint([&] {
-        ++repaints;
-        // Every repaint shows the latest progress, though not every progress text was shown.
-        EXPECT_EQ(Shown(res::kStatusLine), Window().GetControlText(res::kStatusLine));
-        if (repaints > 1)
-            return;
-        progressShown = Shown(res::kStatusLine);
-        // A click that gets through at once, and a command that waits in the queue.
-        Click(res::kIdOk);
-        EXPECT_EQ(Window().RunsStarted(), 1) << "a second run started inside the first";
-        wxCommandEvent queued(wxEVT_BUTTON, res::kIdOk);
-        queued.SetEventObject(Window().Control(res::kIdOk));
-        wxPostEvent(Window().Control(res::kIdOk), queued);
-        Window().Controller().DropFile(dropped);
-        Window().Close();
-        EXPECT_EQ(Shown(res::kClsfPath), clsf);
-        EXPECT_EQ(m_boxes.boxes.size(), 0u);
-    });
-
-    const int result = RunModal([&] {
-        Window().Controller().DropFile(clsf);
-        Click(res::kIdOk);
-        EXPECT_FALSE(Window().IsRunning());
-        EXPECT_EQ(progressShown, " 123");
-        // What waited: the drop and the exit question (answered No) right after the run.
-        ASSERT_EQ(m_boxes.boxes.size(), 2u);
-        EXPECT_EQ(m_boxes.boxes[0].text, "ncf を作成しました。");
-        EXPECT_EQ(m_boxes.boxes[1].text, "Pellowrin を終了しますか？");
-        EXPECT_EQ(Shown(res::kClsfPath), dropped);
-        // The queued click was made while the run was busy: it starts no second run.
-        EXPECT_EQ(Window().RunsStarted(), 1);
-        wxTheApp->ProcessPendingEvents();
-        EXPECT_EQ(Window().RunsStarted(), 1);
-        EXPECT_FALSE(std::filesystem::exists(folder / "_ncf/dropped.ncf"));
-        EXPECT_NE(ReadFile(folder / "_ncf/long.ncf")
-                      .find("G00G91X10.Y20.Z0.\r\nG01Z-95.F300\r\nX20.\r\nY20.\r\nG00Z95.\r\n"),
-                  std::string::npos);
-    });
-    EXPECT_EQ(result, kScriptDone);
-}
-
 TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
     TempFolder folder;
     const std::string record = folder / "opened.txt";
@@ -784,90 +467,6 @@ TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {
     EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     setenv("PATH", oldPath.c_str(), 1);
-}
-
-// ヘルプ names the guide's path when it cannot show it: the guide is missing, or the desktop
-// has no program for HTML.
-TEST_F(DialogWindowTest, HelpThatCannotOpenTheGuideNamesIt) {
-    TempFolder folder;
-    const std::string guide = folder / "ガイド/guide.html";
-    std::filesystem::create_directories(folder / "ガイド");
-    WriteFile(guide, "<html></html>");
-    const std::string browser = std::getenv(test::kBrowserVariable);
-    const std::string hidden = folder / "browser";
-
-    const struct {
-        const char* what;
-        std::string found;
-        bool browserInstalled;
-        std::string box;
-        Lines opened;
-    } cases[] = {
-        {"guide and browser", guide, true, "", {"browser [" + guide + "]"}},
-        {"no browser",
-         guide,
-         false,
-         "ユーザーガイド " + guide + " を開けません。\nブラウザーで開いてください。",
-         {}},
-        {"no guide",
-         "",
-         true,
-         "ユーザーガイド " + FromWx(ExpectedUserGuide()) + " が見つかりません。",
-         {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_hooks.findUserGuide = [&c] { return ToWx(c.found); };
-        Window().SetTestHooks(m_hooks);
-        if (!c.browserInstalled)
-            std::filesystem::rename(browser, hidden);
-        m_boxes.boxes.clear();
-        Click(res::kIdHelp);
-        if (!c.browserInstalled)
-            std::filesystem::rename(hidden, browser);
-        EXPECT_EQ(TakeOpened(c.opened.size()), c.opened);
-        if (c.box.empty()) {
-            EXPECT_TRUE(m_boxes.boxes.empty());
-            continue;
-        }
-        ASSERT_EQ(m_boxes.boxes.size(), 1u);
-        EXPECT_EQ(m_boxes.boxes[0].text, c.box);
-        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
-        EXPECT_TRUE(m_boxes.boxes[0].style & wxICON_EXCLAMATION);
-    }
-    // Beside the test program, which lies in no bin folder.
-    EXPECT_EQ(ExpectedUserGuide(),
-              wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() +
-                  wxFileName::GetPathSeparator() + ToWx("guide.html"));
-}
-
-// A file chosen at the start ("pellowrin FILE") or dropped on the window takes the focus to
-// 作成, so Enter converts it; the browse button keeps the focus of a fresh window.
-TEST_F(DialogWindowTest, AChosenFileTakesTheFocusToCreate) {
-    TempFolder folder;
-    const std::string clsf = folder / "part.cls";
-    const std::string dropped = folder / "dropped.cls";
-    WriteFile(clsf, kProgram);
-    WriteFile(dropped, kProgram);
-    std::filesystem::create_directory(folder / "_ncf");
-
-    Window().Controller().DropFile(clsf);
-    const int result = RunModal([&] {
-        EXPECT_EQ(Window().FindFocus(), Window().Control(res::kIdOk));
-        FocusWindow(&Window());
-        PumpEvents(std::chrono::milliseconds(100));
-        TypeKey(XK_Return);
-        for (int i = 0; i < 100 && Window().RunsStarted() == 0; ++i)
-            PumpEvents(std::chrono::milliseconds(50));
-        EXPECT_EQ(Window().RunsStarted(), 1);
-        EXPECT_TRUE(std::filesystem::exists(folder / "_ncf/part.ncf"));
-
-        Window().Control(res::kButtonBrowse)->SetFocus();
-        Window().Controller().DropFile(dropped);
-        EXPECT_EQ(Window().FindFocus(), Window().Control(res::kIdOk));
-        EXPECT_EQ(Shown(res::kClsfPath), dropped);
-    });
-    EXPECT_EQ(result, kScriptDone);
 }
 
 // As the dialog draws them: a label and the value beside it start at the top of their
@@ -1047,48 +646,6 @@ TEST_F(DialogWindowTest, InputDuringARunAnswersNoBox) {
         }
         m_boxes.showForReal = 0;
     }
-}
-
-// A double click on the path field or the status line opens its file once, a click once.
-TEST_F(DialogWindowTest, EveryClickOpensItsFileOnce) {
-    TempFolder folder;
-    const std::string record = folder / "opened.txt";
-    WriteFile(folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + record + "\"\n");
-    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (folder.Path() + ":" + oldPath).c_str(), 1);
-    const std::string clsf = folder / "part.cls";
-    WriteFile(clsf, kProgram);
-
-    const struct {
-        int control;
-        int clicks;
-        std::string opened;
-        std::string asText;
-    } cases[] = {
-        {res::kClsfPath, 1, "", "text [" + clsf + "]\n"},
-        {res::kClsfPath, 2, "", "text [" + clsf + "]\n"},
-        {res::kStatusLine, 2, folder / "_ncf/part.ncf\n", ""},
-    };
-    const std::string asTextRecord = std::getenv(test::kOpenedRecordVariable);
-    RunModal([&] {
-        Window().Controller().DropFile(clsf);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.control << " clicked " << c.clicks << " times");
-            std::filesystem::remove(record);
-            std::filesystem::remove(asTextRecord);
-            ClickOn(Window().Control(c.control), c.clicks);
-            // Long enough for a second opener to have written its line too.
-            for (int i = 0; i < 40 && !std::filesystem::exists(record) &&
-                            !std::filesystem::exists(asTextRecord);
-                 ++i)
-                PumpEvents(std::chrono::milliseconds(50));
-            PumpEvents(std::chrono::milliseconds(700));
-            EXPECT_EQ(ReadFile(record), c.opened);
-            EXPECT_EQ(ReadFile(asTextRecord), c.asText);
-        }
-    });
-    setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace

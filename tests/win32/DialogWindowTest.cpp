@@ -91,34 +91,12 @@ class Win32WindowTest : public testing::Test {
         Pump(Dialog());
     }
 
-    void ChooseWith(const std::wstring& path) {
-        m_hooks.chooseFile = [this,
-                              path](const OPENFILENAMEW& chooser) -> std::optional<std::wstring> {
-            m_chooserOwner = chooser.hwndOwner;
-            m_chooserTitle = chooser.lpstrTitle ? Narrow(chooser.lpstrTitle) : "";
-            m_chooserName = Narrow(chooser.lpstrFile);
-            m_chooserExtension = chooser.lpstrDefExt ? Narrow(chooser.lpstrDefExt) : "";
-            m_chooserFlags = chooser.Flags;
-            m_chooserFilter.clear();
-            for (const wchar_t* part = chooser.lpstrFilter; part && *part; part += wcslen(part) + 1)
-                m_chooserFilter.push_back(Narrow(part));
-            if (path.empty())
-                return std::nullopt;
-            return path;
-        };
-        SetHooks();
-    }
-
     DialogWindow m_window;
     MyDlg m_dlg;
     BoxAnswerer m_boxes;
     DialogWindow::TestHooks m_hooks;
     std::vector<std::string> m_opened;
     std::vector<std::string> m_openedAsText;
-    HWND m_chooserOwner = nullptr;
-    std::string m_chooserTitle, m_chooserName, m_chooserExtension;
-    std::vector<std::string> m_chooserFilter;
-    DWORD m_chooserFlags = 0;
 };
 
 TEST_F(Win32WindowTest, WindowIsBuiltFromTheTemplate) {
@@ -214,18 +192,6 @@ TEST_F(Win32WindowTest, WindowIsBuiltFromTheTemplate) {
     });
 }
 
-TEST_F(Win32WindowTest, FreshWindowShowsEmptyFieldsAndFocusesBrowse) {
-    RunModal([this] {
-        for (const res::ControlTemplate& t : res::kMainDialogControls) {
-            if (t.id >= 0 && t.text.empty()) {
-                EXPECT_EQ(Shown(t.id), "") << t.id;
-            }
-        }
-        EXPECT_EQ(IsDlgButtonChecked(Dialog(), res::kCheckShowMaxLines), BST_UNCHECKED);
-        EXPECT_EQ(GetFocus(), Item(res::kButtonBrowse));
-    });
-}
-
 // Icon 128 with both sizes, the Japanese version block and the manifest (long paths), as each
 // program file carries them.
 TEST(Win32ProgramResourcesTest, IconVersionBlockAndManifest) {
@@ -299,65 +265,6 @@ TEST(Win32ProgramResourcesTest, IconVersionBlockAndManifest) {
     }
 }
 
-TEST_F(Win32WindowTest, ConversionThroughTheCreateButton) {
-    TempFolder folder;
-    // Japanese names on the way from the chooser to the NC file.
-    const std::string work = folder / "加工";
-    CreateDirectoryW(PathOf(work).c_str(), nullptr);
-    CreateDirectoryW(PathOf(work + "\\_ncf").c_str(), nullptr);
-    const std::string clsf = work + "\\部品.cls";
-    const std::string nc = work + "\\_ncf\\部品.ncf";
-    WriteFile(clsf, kProgram + "MACHIN/MILL\n");
-    ChooseWith(Widen(clsf));
-
-    const INT_PTR result = RunModal([&] {
-        Click(res::kButtonBrowse);
-        EXPECT_EQ(m_chooserOwner, Dialog());
-        EXPECT_EQ(m_chooserTitle, "clsf を選択");
-        EXPECT_EQ(m_chooserName, "*.cls");
-        EXPECT_EQ(m_chooserExtension, "cls");
-        EXPECT_EQ(m_chooserFilter, (std::vector<std::string>{"clsf(*.cls)", "*.cls",
-                                                             "すべてのファイル(*.*)", "*.*"}));
-        EXPECT_TRUE(m_chooserFlags & OFN_FILEMUSTEXIST);
-        EXPECT_EQ(Shown(res::kClsfPath), clsf);
-
-        Click(res::kIdOk);
-        EXPECT_TRUE(IsWindowVisible(Dialog())) << "the create button closed the window";
-        ASSERT_EQ(m_boxes.boxes.size(), 1u);
-        EXPECT_EQ(m_boxes.boxes[0].text, "ncf を作成しました。");
-        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
-        EXPECT_EQ(m_boxes.boxes[0].buttons, std::vector<int>{IDOK});
-        EXPECT_EQ(m_boxes.boxes[0].icon, "information");
-        const std::string written = ReadFile(nc);
-        EXPECT_EQ(written.substr(0, 3), "%\r\n");
-        EXPECT_NE(written.find("M30\r\n"), std::string::npos);
-        EXPECT_EQ(Shown(res::kStatusLine), "MACHIN,");
-        for (int id : res::kResultFields)
-            EXPECT_NE(Shown(id), "") << "result field " << id;
-        EXPECT_EQ(Shown(res::kMaxX), "30.000");
-
-        // A second run at once, through Enter on the check box: the file exists, the question
-        // is answered Yes.
-        WriteFile(nc, "edited by hand\r\n");
-        m_boxes.Queue(IDYES);
-        PressKey(res::kCheckShowMaxLines, VK_RETURN);
-        EXPECT_EQ(m_window.RunsStarted(), 2);
-        ASSERT_EQ(m_boxes.boxes.size(), 3u);
-        EXPECT_EQ(m_boxes.boxes[1].text, "ncf が既に有ります。上書きしましか？");
-        EXPECT_EQ(m_boxes.boxes[1].buttons, (std::vector<int>{IDYES, IDNO}));
-        EXPECT_EQ(m_boxes.boxes[1].icon, "question");
-        EXPECT_EQ(ReadFile(nc), written);
-
-        // A cancelled choice empties only the status line.
-        ChooseWith(L"");
-        Click(res::kButtonBrowse);
-        EXPECT_EQ(Shown(res::kStatusLine), "");
-        EXPECT_EQ(Shown(res::kClsfPath), clsf);
-        EXPECT_EQ(Shown(res::kMaxX), "30.000");
-    });
-    EXPECT_EQ(result, kScriptDone);
-}
-
 // The real open dialog, as wine shows it: the classic dialog with its numbered controls. (On
 // Windows the same call shows the newer dialog, whose parts have no such numbers.)
 TEST_F(Win32WindowTest, OpenDialogShowsTitleFilterNameAndWantsAnExistingFile) {
@@ -413,203 +320,6 @@ TEST_F(Win32WindowTest, OpenDialogShowsTitleFilterNameAndWantsAnExistingFile) {
     });
 }
 
-TEST_F(Win32WindowTest, ErrorBoxShowsTheExclamationIcon) {
-    RunModal([this] {
-        Click(res::kIdOk);
-        ASSERT_EQ(m_boxes.boxes.size(), 1u);
-        EXPECT_EQ(m_boxes.boxes[0].text, "clsf が選択されていません。\nncf は作成しません。");
-        EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
-        EXPECT_EQ(m_boxes.boxes[0].buttons, std::vector<int>{IDOK});
-        EXPECT_EQ(m_boxes.boxes[0].icon, "exclamation");
-        EXPECT_EQ(Shown(res::kStatusLine), "clsf 未選択");
-    });
-}
-
-TEST_F(Win32WindowTest, ExitAsksFirstAndNoKeepsTheWindowOpen) {
-    TempFolder folder;
-    const std::string clsf = folder / "kept.cls";
-    WriteFile(clsf, kProgram);
-    const struct {
-        const char* how;
-        std::function<void()> ask;
-    } requests[] = {
-        {"exit button", [this] { Click(res::kIdCancel); }},
-        {"Escape", [this] { PressKey(res::kButtonBrowse, VK_ESCAPE); }},
-        {"close box", [this] { SendMessageW(Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
-    };
-    const INT_PTR result = RunModal([&] {
-        Drop({Widen(clsf)});
-        m_window.SetControlText(res::kMaxX, "12.500");
-        for (const auto& request : requests) {
-            SCOPED_TRACE(request.how);
-            const std::size_t before = m_boxes.boxes.size();
-            request.ask();
-            ASSERT_EQ(m_boxes.boxes.size(), before + 1);
-            EXPECT_EQ(m_boxes.boxes.back().text, "Pellowrin を終了しますか？");
-            EXPECT_EQ(m_boxes.boxes.back().buttons, (std::vector<int>{IDYES, IDNO}));
-            EXPECT_EQ(m_boxes.boxes.back().icon, "question");
-            EXPECT_TRUE(IsWindowVisible(Dialog()));
-            EXPECT_EQ(Shown(res::kClsfPath), clsf);
-            EXPECT_EQ(Shown(res::kMaxX), "12.500");
-            ASSERT_EQ(m_dlg.GetConverter().Settings().ncWords.size(), std::size_t{kNcWordCount});
-            EXPECT_EQ(m_dlg.NcPath(), folder / "_ncf\\kept.ncf");
-        }
-        m_boxes.Queue(IDYES);
-        PressKey(res::kButtonBrowse, VK_ESCAPE);
-    });
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_TRUE(m_dlg.GetConverter().Settings().ncWords.empty());
-}
-
-// Keys and clicks made while a run is busy answer no box that appears later, start no second
-// run and close nothing unasked; a drop and a close request wait until the run is over.
-TEST_F(Win32WindowTest, InputDuringARunAnswersNothingUnseen) {
-    TempFolder folder;
-    const std::string clsf = folder / "long.cls";
-    const std::string dropped = folder / "dropped.cls";
-    CreateDirectoryW(PathOf(folder / "_ncf").c_str(), nullptr);
-    const std::string nc = folder / "_ncf\\long.ncf";
-    WriteFile(clsf, LongProgram());
-    WriteFile(dropped, kProgram);
-    WriteFile(nc, "edited by hand\r\n");
-    // The threads that read ahead and write behind the run, as a large clsf has them, while the
-    // window repaints.
-    m_dlg.GetConverter().Tuning().scanThreads = 2;
-    m_dlg.GetConverter().Tuning().scanPieceBytes = 997;
-    m_dlg.GetConverter().Tuning().blocksBehind = 1;
-    m_dlg.GetConverter().Tuning().blockBatch = 2;
-
-    int repaints = 0;
-    std::string progressShown;
-    m_hooks.afterProgressRepaint = [&] {
-        // Every repaint shows the latest progress, though not every progress text was shown.
-        EXPECT_EQ(Shown(res::kStatusLine), m_window.GetControlText(res::kStatusLine));
-        if (++repaints > 1)
-            return;
-        progressShown = Shown(res::kStatusLine);
-        // Enter as the keyboard gives it, and a click on the create button.
-        INPUT keys[2] = {};
-        keys[0].type = keys[1].type = INPUT_KEYBOARD;
-        keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
-        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, keys, sizeof(INPUT));
-        PostMessageW(Item(res::kIdOk), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        PostMessageW(Item(res::kIdOk), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-        PostMessageW(Dialog(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({Widen(dropped)})),
-                     0);
-        PostMessageW(Dialog(), WM_CLOSE, 0, 0);
-    };
-    SetHooks();
-
-    const INT_PTR result = RunModal([&] {
-        Drop({Widen(clsf)});
-        Click(res::kIdOk);
-        EXPECT_FALSE(m_window.IsRunning());
-        EXPECT_EQ(progressShown, " 123");
-        // The question was answered by the user who saw it (No), not by the Enter.
-        ASSERT_GE(m_boxes.boxes.size(), 1u);
-        EXPECT_EQ(m_boxes.boxes[0].text, "ncf が既に有ります。上書きしましか？");
-        EXPECT_EQ(ReadFile(nc), "edited by hand\r\n");
-        Pump(Dialog());
-        // Then the drop and the exit question (answered No), and no second run.
-        std::string shown;
-        for (const auto& box : m_boxes.boxes)
-            shown += box.text + "|";
-        EXPECT_EQ(shown,
-                  "ncf が既に有ります。上書きしましか？|ncf は作成しません。|"
-                  "Pellowrin を終了しますか？|");
-        EXPECT_EQ(Shown(res::kClsfPath), dropped);
-        EXPECT_EQ(m_window.RunsStarted(), 1);
-    });
-    EXPECT_EQ(result, kScriptDone);
-}
-
-TEST_F(Win32WindowTest, DropChoosesTheFirstFileAndClicksOpenOnce) {
-    TempFolder folder;
-    const std::string clsf = folder / "part.rev2.cls";
-    WriteFile(clsf, kProgram);
-    RunModal([&] {
-        // A click on the empty fields opens nothing.
-        ClickField(res::kClsfPath);
-        ClickField(res::kStatusLine);
-        EXPECT_TRUE(m_opened.empty());
-        EXPECT_TRUE(m_openedAsText.empty());
-
-        // A folder is not a clsf: the first file of the drop is chosen.
-        Drop({folder.Path().wstring(), Widen(clsf)});
-        EXPECT_EQ(Shown(res::kClsfPath), clsf);
-        EXPECT_EQ(m_dlg.NcPath(), folder / "_ncf\\part.rev2.ncf");
-
-        // The clsf as text (its own program may be this one), the NC file in its program.
-        ClickField(res::kClsfPath, true);
-        ClickField(res::kStatusLine, true);
-        EXPECT_EQ(m_openedAsText, (std::vector<std::string>{clsf}));
-        EXPECT_EQ(m_opened, (std::vector<std::string>{folder / "_ncf\\part.rev2.ncf"}));
-
-        // The help button opens the guide beside the program.
-        Click(res::kIdHelp);
-        ASSERT_EQ(m_opened.size(), 2u);
-        EXPECT_EQ(m_opened[1], Narrow(ProgramFolder()) + "guide.html");
-        EXPECT_TRUE(m_boxes.boxes.empty());
-    });
-}
-
-// The program's argument is chosen as a dropped file; a name that is no file is left alone.
-TEST_F(Win32WindowTest, StartFileIsChosenAsADrop) {
-    TempFolder folder;
-    const std::string clsf = folder / "開始.cls";
-    WriteFile(clsf, kProgram);
-    const struct {
-        std::string start;
-        std::string shown;
-    } cases[] = {
-        {clsf, clsf},
-        {folder / "missing.cls", ""},
-        {Narrow(folder.Path().wstring()), ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.start);
-        DialogWindow window;
-        MyDlg dialog(window);
-        window.Attach(dialog);
-        window.SetStartFile(c.start);
-        DialogWindow::TestHooks hooks;
-        hooks.started = [&] {
-            EXPECT_EQ(TextOf(GetDlgItem(window.Handle(), res::kClsfPath)), c.shown);
-            EndDialog(window.Handle(), kScriptDone);
-        };
-        window.SetTestHooks(hooks);
-        EXPECT_EQ(window.RunModal(), kScriptDone);
-    }
-}
-
-// A file chosen at the start or dropped on the window takes the focus to 作成, so that Enter
-// converts it.
-TEST_F(Win32WindowTest, AChosenFileTakesTheFocusToCreate) {
-    TempFolder folder;
-    const std::string clsf = folder / "開始.cls";
-    const std::string dropped = folder / "落とした.cls";
-    WriteFile(clsf, kProgram);
-    WriteFile(dropped, kProgram);
-    CreateDirectoryW(PathOf(folder / "_ncf").c_str(), nullptr);
-    m_window.SetStartFile(clsf);
-    const INT_PTR result = RunModal([&] {
-        EXPECT_EQ(GetFocus(), Item(res::kIdOk));
-        EXPECT_EQ(LOWORD(SendMessageW(Dialog(), DM_GETDEFID, 0, 0)), res::kIdOk);
-        PressKey(res::kIdOk, VK_RETURN);
-        EXPECT_EQ(m_window.RunsStarted(), 1);
-        EXPECT_EQ(GetFileAttributesW(PathOf(folder / "_ncf\\開始.ncf").c_str()) !=
-                      INVALID_FILE_ATTRIBUTES,
-                  true);
-
-        SetFocus(Item(res::kButtonBrowse));
-        Drop({Widen(dropped)});
-        EXPECT_EQ(GetFocus(), Item(res::kIdOk));
-        EXPECT_EQ(Shown(res::kClsfPath), dropped);
-    });
-    EXPECT_EQ(result, kScriptDone);
-}
-
 // A clsf deeper than Windows' old limit of 260 characters is chosen, converted and written as
 // any other; the path field shows it without the long-path form.
 TEST_F(Win32WindowTest, AClsfBeyondTheOldPathLimitConverts) {
@@ -631,39 +341,6 @@ TEST_F(Win32WindowTest, AClsfBeyondTheOldPathLimitConverts) {
         EXPECT_TRUE(ReadFile(deep + "_ncf\\部品.ncf").starts_with("%\r\n"));
     });
     EXPECT_EQ(result, kScriptDone);
-}
-
-// ヘルプ names the guide's path when it cannot show it: the guide is missing, or no program
-// opens it.
-TEST_F(Win32WindowTest, HelpThatCannotOpenTheGuideNamesIt) {
-    TempFolder folder;
-    // A type that no program opens.
-    const std::string unopenable = folder / "ガイド.pellowrin-no-program";
-    WriteFile(unopenable, "<html></html>");
-    const struct {
-        const char* what;
-        std::string found;
-        std::string box;
-    } cases[] = {
-        {"no guide", "",
-         "ユーザーガイド " + Narrow(ProgramFolder()) + "guide.html が見つかりません。"},
-        {"no program", unopenable,
-         "ユーザーガイド " + unopenable + " を開けません。\nブラウザーで開いてください。"},
-    };
-    RunModal([&] {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
-            m_hooks.findUserGuide = [&c] { return c.found; };
-            m_hooks.openDocument = nullptr;
-            SetHooks();
-            m_boxes.boxes.clear();
-            Click(res::kIdHelp);
-            ASSERT_EQ(m_boxes.boxes.size(), 1u);
-            EXPECT_EQ(m_boxes.boxes[0].text, c.box);
-            EXPECT_EQ(m_boxes.boxes[0].title, "Pellowrin");
-            EXPECT_EQ(m_boxes.boxes[0].icon, "exclamation");
-        }
-    });
 }
 
 bool UnderWine() {

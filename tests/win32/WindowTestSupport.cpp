@@ -113,8 +113,12 @@ void BoxAnswerer::Record(HWND box) {
     record.text = TextOf(GetDlgItem(box, kBoxText));
     record.title = TextOf(box);
     for (int id : {IDOK, IDYES, IDNO}) {
-        if (GetDlgItem(box, id))
-            record.buttons.push_back(id);
+        const HWND button = GetDlgItem(box, id);
+        if (!button)
+            continue;
+        record.buttons.push_back(id);
+        if ((GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            record.defaultButton = id;
     }
     const struct {
         LPCWSTR id;

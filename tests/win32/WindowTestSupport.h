@@ -45,6 +45,7 @@ class BoxAnswerer {
         std::string title;
         std::vector<int> buttons;  // IDOK, IDYES, IDNO present, in that order
         std::string icon;          // "exclamation", "information", "question" or ""
+        int defaultButton = 0;     // the one that Enter presses
     };
 
     // mainDialog names the window that is not a message box.
