@@ -302,12 +302,10 @@ TEST(CommandLineTest, FirstExistingFileIsChosen) {
     std::filesystem::current_path(oldDir);
 }
 
-TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
+// The template's place, texts, tab stops and icons are the window steps'; here what wx makes of
+// it: the frame, the font that is drawn and the kinds of control.
+TEST_F(DialogWindowTest, WindowIsBuiltWithWxsOwnControls) {
     DialogWindow& window = Window();
-    const auto dialogSize =
-        window.ConvertDialogToPixels(wxSize(res::kMainDialog.width, res::kMainDialog.height));
-    EXPECT_EQ(window.GetClientSize(), dialogSize);
-    EXPECT_EQ(FromWx(window.GetTitle()), "Pellowrin");
     const long style = window.GetWindowStyleFlag();
     EXPECT_TRUE(style & wxCAPTION);
     EXPECT_TRUE(style & wxSYSTEM_MENU);
@@ -329,14 +327,8 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
         EXPECT_EQ(window.GetClientSize(), wxSize(821, 266));
     }
 
-    const wxIconBundle icons = window.GetIcons();
-    ASSERT_EQ(icons.GetIconCount(), 2u);
-    EXPECT_TRUE(icons.GetIcon(wxSize(32, 32), wxIconBundle::FALLBACK_NONE).IsOk());
-    EXPECT_TRUE(icons.GetIcon(wxSize(16, 16), wxIconBundle::FALLBACK_NONE).IsOk());
-
     const auto& controls = window.TemplateControls();
     ASSERT_EQ(controls.size(), res::kMainDialogControls.size());
-    std::vector<int> tabStops;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const res::ControlTemplate& t = res::kMainDialogControls[i];
         wxWindow* control = controls[i];
@@ -349,12 +341,6 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
             EXPECT_EQ(control->GetId(), DialogWindow::WindowIdOf(t.id));
             EXPECT_EQ(window.Control(t.id), control);
         }
-        EXPECT_EQ(control->GetRect(),
-                  wxRect(window.ConvertDialogToPixels(wxPoint(t.x, t.y)),
-                         window.ConvertDialogToPixels(wxSize(t.width, t.height))));
-        EXPECT_EQ(FromWx(control->GetLabel()), std::string(t.text));
-        if (control->AcceptsFocusFromKeyboard())
-            tabStops.push_back(t.id);
 
         switch (t.kind) {
             case res::ControlKind::Label: {
@@ -404,9 +390,6 @@ TEST_F(DialogWindowTest, WindowIsBuiltFromTheTemplate) {
             }
         }
     }
-    EXPECT_EQ(tabStops, (std::vector<int>{res::kButtonBrowse, res::kIdOk, res::kIdHelp,
-                                          res::kIdCancel, res::kCheckShowMaxLines}));
-    EXPECT_EQ(window.GetDefaultItem(), window.Control(res::kIdOk));
 }
 
 TEST_F(DialogWindowTest, DocumentsOpenWithoutAShell) {

@@ -72,7 +72,11 @@ class WxWindowDriver : public test::WindowDriver {
             if (m_window->IsModal())
                 m_window->EndModal(kScriptDone);
         });
-        return m_window->ShowModal() == kScriptDone;
+        const int result = m_window->ShowModal();
+        if (result != kScriptDone) {
+            EXPECT_EQ(result, wxID_CANCEL);
+        }
+        return result == kScriptDone;
     }
 
     void Click(int buttonId) override {
@@ -140,6 +144,38 @@ class WxWindowDriver : public test::WindowDriver {
     int Focused() override { return IdOf(m_window->FindFocus()); }
     int DefaultButton() override { return IdOf(m_window->GetDefaultItem()); }
     bool IsOpen() override { return m_window->IsModal() && m_window->IsShown(); }
+    std::string Title() override { return FromWx(m_window->GetTitle()); }
+    test::Rect ClientArea() override {
+        const wxSize size = m_window->GetClientSize();
+        return {0, 0, size.x, size.y};
+    }
+    std::vector<test::ShownControl> Controls() override {
+        std::vector<test::ShownControl> controls;
+        for (wxWindow* control : m_window->TemplateControls()) {
+            // A label gets an id of wx's own, which no id of the template can be.
+            const int wxId = control->GetId();
+            int id = wxId >= wxID_AUTO_LOWEST && wxId <= wxID_AUTO_HIGHEST ? res::kNoId : wxId;
+            if (wxId == wxID_HELP)
+                id = res::kIdHelp;
+            const wxRect rect = control->GetRect();
+            controls.push_back({id,
+                                FromWx(control->GetLabel()),
+                                {rect.x, rect.y, rect.width, rect.height},
+                                control->AcceptsFocusFromKeyboard()});
+        }
+        return controls;
+    }
+    test::Rect FromDialogUnits(const test::Rect& units) override {
+        const wxPoint position = m_window->ConvertDialogToPixels(wxPoint(units.x, units.y));
+        const wxSize size = m_window->ConvertDialogToPixels(wxSize(units.width, units.height));
+        return {position.x, position.y, size.x, size.y};
+    }
+    bool HasBigAndSmallIcon() override {
+        const wxIconBundle icons = m_window->GetIcons();
+        return icons.GetIconCount() == 2 &&
+               icons.GetIcon(wxSize(32, 32), wxIconBundle::FALLBACK_NONE).IsOk() &&
+               icons.GetIcon(wxSize(16, 16), wxIconBundle::FALLBACK_NONE).IsOk();
+    }
     bool IsRunning() override { return m_window->IsRunning(); }
     int RunsStarted() override { return m_window->RunsStarted(); }
 

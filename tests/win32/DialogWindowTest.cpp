@@ -99,10 +99,11 @@ class Win32WindowTest : public testing::Test {
     std::vector<std::string> m_openedAsText;
 };
 
-TEST_F(Win32WindowTest, WindowIsBuiltFromTheTemplate) {
+// The template's place, texts, tab stops and icons are the window steps'; here what the dialog
+// manager makes of it: the frame, the font and the kinds of control.
+TEST_F(Win32WindowTest, WindowIsBuiltWithTheDialogManagersControls) {
     RunModal([this] {
         const HWND dialog = Dialog();
-        EXPECT_EQ(TextOf(dialog), "Pellowrin");
         const LONG_PTR style = GetWindowLongPtrW(dialog, GWL_STYLE);
         for (LONG_PTR bit : {LONG_PTR{WS_POPUP}, LONG_PTR{WS_CAPTION}, LONG_PTR{WS_SYSMENU},
                              LONG_PTR{WS_MINIMIZEBOX}, LONG_PTR{DS_MODALFRAME}})
@@ -110,13 +111,6 @@ TEST_F(Win32WindowTest, WindowIsBuiltFromTheTemplate) {
         EXPECT_FALSE(style & WS_MAXIMIZEBOX);
         EXPECT_FALSE(style & WS_THICKFRAME);
         EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
-
-        RECT client{};
-        GetClientRect(dialog, &client);
-        RECT expected{0, 0, res::kMainDialog.width, res::kMainDialog.height};
-        MapDialogRect(dialog, &expected);
-        EXPECT_EQ(client.right, expected.right);
-        EXPECT_EQ(client.bottom, expected.bottom);
 
         // The template's font, as the dialog manager made it.
         LOGFONTW font{};
@@ -149,25 +143,10 @@ TEST_F(Win32WindowTest, WindowIsBuiltFromTheTemplate) {
         for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             children.push_back(child);
         ASSERT_EQ(children.size(), res::kMainDialogControls.size());
-        std::vector<int> tabStops;
         for (std::size_t i = 0; i < children.size(); ++i) {
             const res::ControlTemplate& t = res::kMainDialogControls[i];
             const HWND child = children[i];
             SCOPED_TRACE(testing::Message() << "control " << i + 1 << " id " << t.id);
-            EXPECT_EQ(GetDlgCtrlID(child), t.id);
-            EXPECT_EQ(TextOf(child), std::string(t.text));
-
-            RECT rect{};
-            GetWindowRect(child, &rect);
-            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-            // Position and size are converted each on its own, as the dialog manager does.
-            RECT units{t.x, t.y, t.width, t.height};
-            MapDialogRect(dialog, &units);
-            EXPECT_EQ(rect.left, units.left);
-            EXPECT_EQ(rect.top, units.top);
-            EXPECT_EQ(rect.right - rect.left, units.right);
-            EXPECT_EQ(rect.bottom - rect.top, units.bottom);
-
             const Kind& kind = kinds[static_cast<int>(t.kind)];
             const LONG_PTR childStyle = GetWindowLongPtrW(child, GWL_STYLE);
             EXPECT_EQ(ClassOf(child), kind.windowClass);
@@ -177,16 +156,8 @@ TEST_F(Win32WindowTest, WindowIsBuiltFromTheTemplate) {
                 EXPECT_EQ((childStyle & SS_NOTIFY) != 0, kind.notify);
                 EXPECT_EQ((childStyle & SS_NOPREFIX) != 0, kind.noPrefix);
             }
-            if (childStyle & WS_TABSTOP)
-                tabStops.push_back(t.id);
             EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), hfont);
         }
-        EXPECT_EQ(tabStops, (std::vector<int>{res::kButtonBrowse, res::kIdOk, res::kIdHelp,
-                                              res::kIdCancel, res::kCheckShowMaxLines}));
-        EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), res::kIdOk);
-
-        EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), 0);
-        EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0), 0);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0)),
                   static_cast<HICON>(const_cast<void*>(m_dlg.m_hIcon)));
     });

@@ -50,7 +50,11 @@ class Win32WindowDriver : public pellowrin::test::WindowDriver {
                 EndDialog(Handle(), kScriptDone);
         };
         SetHooks();
-        return m_window.RunModal() == kScriptDone;
+        const INT_PTR result = m_window.RunModal();
+        if (result != kScriptDone) {
+            EXPECT_EQ(result, IDCANCEL);
+        }
+        return result == kScriptDone;
     }
 
     void Click(int buttonId) override { SendMessageW(Item(buttonId), BM_CLICK, 0, 0); }
@@ -110,6 +114,37 @@ class Win32WindowDriver : public pellowrin::test::WindowDriver {
     }
     int DefaultButton() override { return LOWORD(SendMessageW(Handle(), DM_GETDEFID, 0, 0)); }
     bool IsOpen() override { return Handle() && IsWindowVisible(Handle()); }
+    std::string Title() override { return test::TextOf(Handle()); }
+    pellowrin::test::Rect ClientArea() override {
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        return {0, 0, client.right, client.bottom};
+    }
+    std::vector<pellowrin::test::ShownControl> Controls() override {
+        std::vector<pellowrin::test::ShownControl> controls;
+        for (HWND child = GetWindow(Handle(), GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&rect), 2);
+            controls.push_back(
+                {GetDlgCtrlID(child),
+                 test::TextOf(child),
+                 {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+                 (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) != 0});
+        }
+        return controls;
+    }
+    // As the dialog manager converts them.
+    pellowrin::test::Rect FromDialogUnits(const pellowrin::test::Rect& units) override {
+        RECT rect{units.x, units.y, units.width, units.height};
+        MapDialogRect(Handle(), &rect);
+        return {rect.left, rect.top, rect.right, rect.bottom};
+    }
+    bool HasBigAndSmallIcon() override {
+        return SendMessageW(Handle(), WM_GETICON, ICON_BIG, 0) != 0 &&
+               SendMessageW(Handle(), WM_GETICON, ICON_SMALL, 0) != 0;
+    }
     bool IsRunning() override { return m_window.IsRunning(); }
     int RunsStarted() override { return m_window.RunsStarted(); }
 

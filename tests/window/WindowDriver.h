@@ -44,6 +44,20 @@ struct OpenedDocument {
     bool operator==(const OpenedDocument&) const = default;
 };
 
+// A rectangle in the window's client area, in pixels.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// A control of the window as it was made: its template id, text and place.
+struct ShownControl {
+    int id = 0;
+    std::string text;
+    Rect rect;
+    bool tabStop = false;
+};
+
 class WindowDriver {
   public:
     virtual ~WindowDriver() = default;
@@ -83,6 +97,14 @@ class WindowDriver {
     virtual int Focused() = 0;
     virtual int DefaultButton() = 0;
     virtual bool IsOpen() = 0;
+    virtual std::string Title() = 0;
+    virtual Rect ClientArea() = 0;
+    // Every control of the window, in template order.
+    virtual std::vector<ShownControl> Controls() = 0;
+    // A rectangle of dialog units in pixels, position and size each converted on its own.
+    virtual Rect FromDialogUnits(const Rect& units) = 0;
+    // The window carries the program's icon in both sizes.
+    virtual bool HasBigAndSmallIcon() = 0;
     virtual bool IsRunning() = 0;
     virtual int RunsStarted() = 0;
 

@@ -45,6 +45,31 @@ class WindowSteps : public testing::Test {
     std::unique_ptr<WindowDriver> m_driver = MakeWindowDriver();
 };
 
+// What the toolkit does with the template beyond this lies in each back end's own tests.
+TEST_F(WindowSteps, WindowIsBuiltFromTheTemplate) {
+    W().Run([this] {
+        EXPECT_EQ(W().Title(), "Pellowrin");
+        EXPECT_EQ(W().ClientArea(),
+                  W().FromDialogUnits({0, 0, res::kMainDialog.width, res::kMainDialog.height}));
+        const std::vector<ShownControl> controls = W().Controls();
+        ASSERT_EQ(controls.size(), res::kMainDialogControls.size());
+        std::vector<int> tabStops;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const res::ControlTemplate& t = res::kMainDialogControls[i];
+            SCOPED_TRACE(testing::Message() << "control " << i + 1 << " id " << t.id);
+            EXPECT_EQ(controls[i].id, t.id);
+            EXPECT_EQ(controls[i].text, std::string(t.text));
+            EXPECT_EQ(controls[i].rect, W().FromDialogUnits({t.x, t.y, t.width, t.height}));
+            if (controls[i].tabStop)
+                tabStops.push_back(t.id);
+        }
+        EXPECT_EQ(tabStops, (std::vector<int>{res::kButtonBrowse, res::kIdOk, res::kIdHelp,
+                                              res::kIdCancel, res::kCheckShowMaxLines}));
+        EXPECT_EQ(W().DefaultButton(), res::kIdOk);
+        EXPECT_TRUE(W().HasBigAndSmallIcon());
+    });
+}
+
 TEST_F(WindowSteps, FreshWindowShowsEmptyFieldsAndFocusesBrowse) {
     EXPECT_TRUE(W().Run([this] {
         for (const res::ControlTemplate& t : res::kMainDialogControls) {
