@@ -19,8 +19,8 @@ class MyDlg;
 namespace pellowrin::win32 {
 
 // The real window of dialog 102, made by the Windows dialog manager from the template in
-// resources/: the host of MyDlg, it forwards the buttons, clicks, keys and drops to MyDlg's
-// handlers.
+// resources/: the host of MyDlg, it turns the buttons, clicks, keys and drops into calls of the
+// window controller, which leads them to MyDlg's handlers.
 class DialogWindow : public Host, private WindowToolkit {
   public:
     DialogWindow();

@@ -22,7 +22,8 @@ class MyDlg;
 namespace pellowrin::wx {
 
 // The real window of dialog 102: built from the template in resources/, it is the host of
-// MyDlg and forwards its buttons, clicks, keys and drops to MyDlg's handlers.
+// MyDlg and turns its buttons, clicks, keys and drops into calls of the window controller,
+// which leads them to MyDlg's handlers.
 class DialogWindow : public wxDialog, public Host, private WindowToolkit {
   public:
     DialogWindow();
