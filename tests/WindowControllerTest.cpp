@@ -129,6 +129,9 @@ TEST_F(WindowControllerTest, ARunKeepsWhatComesDuringItUntilItEnds) {
         EXPECT_FALSE(window.controller.IsRunning());
         EXPECT_EQ(window.log, c.log);
         EXPECT_EQ(window.GetControlText(res::kClsfPath), kDroppedPath);
+        // A window that is closed takes nothing more.
+        if (c.exitAnswer == BoxAnswer::Yes)
+            break;
         window.controller.DropFile(kClsfPath);
     }
 }
@@ -177,7 +180,6 @@ TEST_F(WindowControllerTest, EveryClickOpensItsFileOnce) {
     window.controller.FieldClicked(res::kClsfPath, true);
     EXPECT_EQ(window.OpenedDocuments(),
               (std::vector<ScriptedHost::OpenedDocument>{{kClsfPath, true}}));
-    window.QueueAnswer(BoxAnswer::Yes);
     window.duringRun = [&] {
         window.controller.FieldClicked(res::kClsfPath, false);
         window.controller.FieldClicked(res::kStatusLine, false);
