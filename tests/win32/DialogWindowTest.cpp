@@ -23,16 +23,6 @@ using namespace test;
 using pellowrin::test::kProgram;
 using pellowrin::test::LongProgram;
 
-constexpr INT_PTR kScriptDone = 9999;
-
-// The program and its guide lie beside the tests.
-std::wstring ProgramFolder() {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path = exe;
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
 class Win32WindowTest : public testing::Test {
   protected:
     Win32WindowTest() : m_dlg(m_window), m_boxes([this] { return m_window.Handle(); }) {

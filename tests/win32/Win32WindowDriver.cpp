@@ -20,15 +20,8 @@ namespace pellowrin::win32 {
 namespace {
 
 using pellowrin::test::OpenedDocument;
-
-constexpr INT_PTR kScriptDone = 9999;
-
-std::wstring ProgramFolder() {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path = exe;
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
+using test::kScriptDone;
+using test::ProgramFolder;
 
 class Win32WindowDriver : public pellowrin::test::WindowDriver {
   public:

@@ -16,6 +16,12 @@ namespace pellowrin::win32::test {
 std::string TextOf(HWND window);
 std::wstring ClassOf(HWND window);
 
+// The folder of the test program, where the program, its stand-ins and the guide lie.
+std::wstring ProgramFolder();
+
+// What a test's script ends the dialog with when the window is still open at its end.
+constexpr INT_PTR kScriptDone = 9999;
+
 // A fresh folder in the temporary folder, removed with everything in it at the end.
 class TempFolder {
   public:
