@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -17,17 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/MyDlg.h"
 #include "base/Words.h"
 #include "cli/Hints.h"
-#include "cli/Json.h"
+#include "cli/Report.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
+#include "convert/Converter.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadStart.h"
-#include "resources/DialogTemplate.h"
-#include "resources/Resource.h"
-#include "shells/scripted/ScriptedHost.h"
 #ifdef PELLOWRIN_PLOT
 #include "plot/ToolPathPlot.h"
 #endif
@@ -40,11 +36,6 @@ constexpr const char* kNoMemory = "メモリが不足しています。";
 
 // The folder beside the clsf that receives the NC file; --mkdir makes this one and no other.
 const std::filesystem::path kNcfFolderName = "_ncf";
-
-// Text as a stream shows it: on a terminal with its control characters escaped.
-std::string ForStream(std::string_view text, bool terminal, bool keepLineFeeds = true) {
-    return terminal ? EscapeControls(text, keepLineFeeds) : std::string(text);
-}
 
 // Text on the console, every line with the prefix in front (the clsf path when there are
 // several files, so that each line can be told apart and searched for).
@@ -64,64 +55,6 @@ void WriteLines(std::ostream& err, const std::string& prefix, std::string_view o
             return;
         text.remove_prefix(lineFeed + 1);
     }
-}
-
-// The JSON names of the result fields.
-struct FieldKey {
-    int controlId;
-    const char* key;
-};
-constexpr FieldKey kFieldKeys[] = {
-    {res::kMinX, "min_x"},
-    {res::kMinY, "min_y"},
-    {res::kMinZ, "min_z"},
-    {res::kMaxX, "max_x"},
-    {res::kMaxY, "max_y"},
-    {res::kMaxZ, "max_z"},
-    {res::kTime, "time"},
-    {res::kRapidDistance, "rapid_distance"},
-    {res::kCuttingDistance, "cutting_distance"},
-    {res::kArcCount, "arc_count"},
-    {res::kOffPlaneCount, "off_plane_count"},
-    {res::kLineConversionCount, "line_conversion_count"},
-    {res::kMaxRDifference, "max_r_difference"},
-    {res::kMaxOffPlane, "max_off_plane"},
-    {res::kMaxCenterMove, "max_center_move"},
-};
-
-struct ResultField {
-    int controlId;
-    std::string_view label;
-};
-
-// The result fields in the dialog's reading order, each with the label that stands before it.
-std::vector<ResultField> ResultFields() {
-    std::vector<ResultField> fields;
-    const auto& controls = res::kMainDialogControls;
-    for (std::size_t i = 1; i < controls.size(); ++i) {
-        if (controls[i].kind == res::ControlKind::ValueField &&
-            controls[i - 1].kind == res::ControlKind::Label) {
-            fields.push_back({controls[i].id, controls[i - 1].text});
-        }
-    }
-    return fields;
-}
-
-std::string_view LabelBefore(int controlId) {
-    const auto& controls = res::kMainDialogControls;
-    for (std::size_t i = 1; i < controls.size(); ++i) {
-        if (controls[i].id == controlId)
-            return controls[i - 1].text;
-    }
-    return {};
-}
-
-const char* KeyOf(int controlId) {
-    for (const FieldKey& field : kFieldKeys) {
-        if (field.controlId == controlId)
-            return field.key;
-    }
-    return "";
 }
 
 // The status line's texts on a terminal, overwritten in place and at most ten a second, so a
@@ -156,27 +89,28 @@ class ProgressLine {
     std::chrono::steady_clock::time_point m_last;
 };
 
-// The scripted host answering as the options say, and echoing message boxes on the console.
-class ConsoleHost : public ScriptedHost {
+// What a run asks and shows, answered as the options say and echoed on the console: an
+// existing NC file is replaced only with --overwrite, and every other box is acknowledged.
+class ConsoleListener : public RunListener {
   public:
-    ConsoleHost(const ConvertOptions& options, std::ostream& err, const Console& console,
-                ProgressLine& progress)
+    ConsoleListener(const ConvertOptions& options, std::ostream& err, const Console& console,
+                    ProgressLine& progress)
         : m_options(options), m_err(err), m_console(console), m_progress(progress) {}
 
     BoxAnswer ShowMessage(const std::string& text, BoxStyle style) override {
-        if (style == BoxStyle::YesNoQuestion) {
-            QueueAnswer(m_options.overwrite ? BoxAnswer::Yes : BoxAnswer::No);
-        }
-        const BoxAnswer answer = ScriptedHost::ShowMessage(text, style);
+        const bool question = style == BoxStyle::YesNoQuestion;
         // --overwrite has answered the question already: nobody is asked.
-        const bool answered = style == BoxStyle::YesNoQuestion && m_options.overwrite;
-        if (!m_options.json && !answered) {
+        if (!m_options.json && !(question && m_options.overwrite)) {
             m_progress.Clear();
             WriteLines(m_err, m_console.prefix, DecodeForDisplay(text), m_console.errIsTerminal);
             m_err << std::flush;
         }
-        return answer;
+        if (!question)
+            return BoxAnswer::Ok;
+        return m_options.overwrite ? BoxAnswer::Yes : BoxAnswer::No;
     }
+
+    void ShowStatus(const std::string& text) override { m_progress.Show(text); }
 
   private:
     const ConvertOptions& m_options;
@@ -248,9 +182,6 @@ class CommandFiles : public FileServices {
     bool m_refused = false;
 };
 
-// What became of one file, as the command line reports it.
-enum class Outcome { Written, Error, Declined, FileError, Refused };
-
 Outcome OutcomeOf(RunOutcome outcome, bool refused) {
     if (refused)
         return Outcome::Refused;
@@ -266,22 +197,6 @@ Outcome OutcomeOf(RunOutcome outcome, bool refused) {
             break;
     }
     return Outcome::Error;
-}
-
-const char* OutcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Written:
-            return "written";
-        case Outcome::Declined:
-            return "declined";
-        case Outcome::FileError:
-            return "file_error";
-        case Outcome::Refused:
-            return "refused";
-        case Outcome::Error:
-            break;
-    }
-    return "error";
 }
 
 int ExitStatus(Outcome outcome) {
@@ -303,148 +218,6 @@ int ExitStatus(Outcome outcome) {
 // The status line of a refused run; the dialog itself never refuses, so the text is ours.
 constexpr const char* kRefusedStatus = "ncf 警告エラー";
 
-template <typename Items, typename WriteItem>
-void WriteJsonArray(std::ostream& out, const Items& items, WriteItem write) {
-    out << '[';
-    const char* separator = "";
-    for (const auto& item : items) {
-        out << separator;
-        write(item);
-        separator = ",";
-    }
-    out << ']';
-}
-
-// What became of the picture of --plot: the text that says so, and whether it was written.
-struct PlotReport {
-    bool written = false;
-    std::string message;
-};
-
-struct FileReport {
-    const std::string& clsf;
-    Outcome outcome;
-    const ScriptedHost& host;
-    const MyDlg& dlg;
-    const std::vector<Warning>& warnings;
-    const std::string& hint;  // "" for none
-    const std::optional<PlotReport>& plot;
-    const std::string& plotPath;
-};
-
-void WriteJson(std::ostream& out, const FileReport& report) {
-    const ScriptedHost& host = report.host;
-    const std::string status = host.GetControlText(res::kStatusLine);
-    out << '{';
-    WriteJsonPath(out, "clsf", report.clsf);
-    out << ",\"outcome\":";
-    WriteJsonString(out, OutcomeName(report.outcome));
-    if (report.outcome == Outcome::Error) {
-        out << ",\"line\":";
-        if (const auto line = LineOfStatus(status)) {
-            out << *line;
-        } else {
-            out << "null";
-        }
-    }
-    out << ",\"messages\":";
-    WriteJsonArray(out, host.Messages(), [&](const ScriptedHost::Message& message) {
-        WriteJsonString(out, DecodeForDisplay(message.text));
-    });
-    if (!report.hint.empty()) {
-        out << ",\"hint\":";
-        WriteJsonString(out, report.hint);
-    }
-    out << ",\"status\":";
-    WriteJsonString(out, DecodeListForDisplay(status));
-    out << ",\"stats\":{";
-    const char* separator = "";
-    for (const ResultField& field : ResultFields()) {
-        out << separator;
-        WriteJsonString(out, KeyOf(field.controlId));
-        out << ':';
-        WriteJsonString(out, DecodeForDisplay(host.GetControlText(field.controlId)));
-        separator = ",";
-    }
-    out << "},\"unused\":";
-    // A word longer than a status line could hold is given as its beginning and "…", as a
-    // list of more words than the run keeps is given as its beginning: unused_cut says so.
-    bool cut = report.dlg.LastResult().unusedWordsCut;
-    WriteJsonArray(out, report.dlg.LastResult().unusedWords, [&](std::string_view word) {
-        if (word.size() <= Converter::kMostUnusedListBytes) {
-            WriteJsonString(out, DecodeForDisplay(word));
-            return;
-        }
-        cut = true;
-        std::size_t end = Converter::kMostUnusedListBytes;
-        if (IsValidUtf8(word)) {
-            while ((static_cast<unsigned char>(word[end]) & 0xC0) == 0x80)
-                --end;
-        }
-        WriteJsonString(out, DecodeForDisplay(word.substr(0, end)) + "…");
-    });
-    if (cut)
-        out << ",\"unused_cut\":true";
-    out << ',';
-    WriteJsonPath(out, "ncf", report.dlg.NcPath());
-    out << ",\"warnings\":";
-    WriteJsonArray(out, report.warnings, [&](const Warning& warning) {
-        out << "{\"code\":";
-        WriteJsonString(out, warning.code);
-        out << ",\"text\":";
-        WriteJsonString(out, warning.text);
-        out << '}';
-    });
-    if (report.plot) {
-        out << ",\"plot\":{\"path\":";
-        WriteJsonString(out, DecodeForDisplay(report.plotPath));
-        out << ",\"written\":" << (report.plot->written ? "true" : "false") << ",\"message\":";
-        WriteJsonString(out, report.plot->message);
-        out << '}';
-    }
-    out << "}\n";
-}
-
-// The unused words as the status line lists them after a written program, whatever became of
-// the NC file (the status line then shows that instead): each followed by ",", decoded piece by
-// piece between commas as the status line is, and written from the clsf text itself, so that a
-// word of many megabytes is not copied.
-void WriteUnusedWords(std::ostream& out, const MyDlg& dlg, bool terminal) {
-    const std::string& comma = dlg.GetConverter().Settings().stmtWords[kStmtComma];
-    for (std::string_view word : dlg.LastResult().unusedWords) {
-        while (true) {
-            const std::size_t end = word.find(comma);
-            const std::string_view piece = word.substr(0, end);
-            if (!terminal && IsValidUtf8(piece)) {
-                out << piece;
-            } else {
-                out << ForStream(DecodeForDisplay(piece), terminal, false);
-            }
-            if (end == std::string_view::npos)
-                break;
-            out << comma;
-            word.remove_prefix(end + comma.size());
-        }
-        out << comma;
-    }
-    // More words than the run keeps: as the status line marks them.
-    if (dlg.LastResult().unusedWordsCut)
-        out << "…";
-}
-
-void WriteFields(std::ostream& out, const std::string& prefix, const ScriptedHost& host,
-                 const MyDlg& dlg, bool terminal) {
-    const std::string shownPrefix = ForStream(prefix, terminal, false);
-    for (const ResultField& field : ResultFields()) {
-        out << shownPrefix << field.label << ' '
-            << ForStream(DecodeForDisplay(host.GetControlText(field.controlId)), terminal, false)
-            << '\n';
-    }
-    out << shownPrefix << LabelBefore(res::kStatusLine) << ' ';
-    WriteUnusedWords(out, dlg, terminal);
-    out << '\n';
-}
-
 // The NC path that the dialog derives from a clsf, without converting anything.
 std::string NcPathOf(const std::string& clsf) {
     // UTF-8 both ways: a narrow std::filesystem string is in the ANSI code page on Windows.
@@ -458,16 +231,15 @@ std::string NcPathOf(const std::string& clsf) {
 #ifdef PELLOWRIN_PLOT
 // The picture of the program just written, from the NC file on the disk and the run's start
 // point, with the result fields as the window shows them.
-PlotReport DrawPlot(const std::string& output, const std::string& clsf, const MyDlg& dlg,
-                    const ScriptedHost& host) {
+PlotReport DrawPlot(const std::string& output, const std::string& clsf, const RunResult& run) {
     plot::PlotRequest request;
-    request.ncPath = dlg.NcPath();
-    request.start = dlg.LastResult().from;
+    request.ncPath = run.ncPath;
+    request.start = run.from;
     request.outputPath = output;
     // The result fields' extents: the clsf's points and the arcs' sides, all but the rounding.
     plot::Extents expected;
-    expected.Add(dlg.LastResult().statistics.min);
-    expected.Add(dlg.LastResult().statistics.max);
+    expected.Add(run.statistics.min);
+    expected.Add(run.statistics.max);
     request.expected = expected;
     // As the user named the clsf, and the NC file beside it.
     const std::filesystem::path ncShown = std::filesystem::path(clsf).parent_path() /
@@ -475,12 +247,13 @@ PlotReport DrawPlot(const std::string& output, const std::string& clsf, const My
                                           std::filesystem::path(request.ncPath).filename();
     request.titles = {DecodeForDisplay(clsf), DecodeForDisplay(ncShown.string())};
     for (const ResultField& field : ResultFields()) {
-        request.fields.push_back(
-            {std::string(field.label), DecodeForDisplay(host.GetControlText(field.controlId))});
+        request.fields.push_back({std::string(field.label),
+                                  DecodeForDisplay(FieldText(run.statistics, field.controlId))});
     }
-    const std::string unused = DecodeListForDisplay(host.GetControlText(res::kStatusLine));
+    // A written program's status line lists its unused words.
+    const std::string unused = DecodeListForDisplay(run.status);
     if (!unused.empty())
-        request.titles.push_back(std::string(LabelBefore(res::kStatusLine)) + " " + unused);
+        request.titles.push_back(std::string(UnusedLabel()) + " " + unused);
     const plot::PlotResult result = plot::DrawToolPath(request);
     plot::ReleaseDrawingCaches();  // one picture per run: nothing is drawn after it
     if (!result.ok)
@@ -491,34 +264,15 @@ PlotReport DrawPlot(const std::string& output, const std::string& clsf, const My
 
 }  // namespace
 
-std::optional<long long> LineOfStatus(const std::string& status) {
-    // Every status text that names a line begins " <line>行".
-    const std::string_view marker = "行";
-    if (status.size() < 2 || status[0] != ' ')
-        return std::nullopt;
-    long long line = 0;
-    const char* begin = status.data() + 1;
-    const char* end = status.data() + status.size();
-    const auto [stop, ec] = std::from_chars(begin, end, line);
-    if (ec != std::errc() || stop == begin ||
-        !std::string_view(stop, static_cast<std::size_t>(end - stop)).starts_with(marker)) {
-        return std::nullopt;
-    }
-    return line;
-}
-
 int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
                 std::ostream& err, const Console& console) {
     const std::string clsfPath = FullPath(clsf);
     // With --json nothing but the objects goes out, not even on a terminal.
     ProgressLine progress(err, console.progressOnErr && !options.json);
-    ConsoleHost host(options, err, console, progress);
-    host.SetTextObserver([&progress](int controlId, const std::string& text) {
-        if (controlId == res::kStatusLine)
-            progress.Show(text);
-    });
+    ConsoleListener listener(options, err, console, progress);
     CommandFiles files(RealFileServices(), options.mkdir);
-    MyDlg dlg(host, files);
+    Converter converter(files);
+    converter.Configure(DefaultConverterSettings());
 
     // Judged when the run has reached the end of the clsf and is about to write, so that
     // --strict can keep an existing NC file as it was.
@@ -527,14 +281,14 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     // few of them say enough.
     constexpr std::size_t kMostMotionNotKept = 100;
     std::vector<std::string_view> motionNotKept;
-    dlg.GetConverter().m_unusedWordNotKept = [&motionNotKept](std::string_view word) {
+    converter.m_unusedWordNotKept = [&motionNotKept](std::string_view word) {
         if (motionNotKept.size() < kMostMotionNotKept && !MotionWordOf(word).empty() &&
             std::find(motionNotKept.begin(), motionNotKept.end(), word) == motionNotKept.end()) {
             motionNotKept.push_back(word);
         }
     };
     files.SetBeforeWrite([&]() -> std::optional<std::string> {
-        const RunResult& run = dlg.GetConverter().RunInHand();
+        const RunResult& run = converter.RunInHand();
         const bool moves = run.statistics.rapidDist > 0.0 || run.statistics.cutDist > 0.0;
         // Every word not kept appeared after every word kept: in this order they are the
         // words' order of first appearance.
@@ -551,15 +305,14 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
         return refusal;
     });
 
-    dlg.OnInitDialog();
-    host.SetChooserResult(clsfPath);
-    dlg.OnBrowse();
-    host.SetCheck(res::kCheckShowMaxLines, options.showMaxLines);
-    const RunOutcome runOutcome = dlg.OnOK();
-    const Outcome outcome = OutcomeOf(runOutcome, files.Refused());
+    const RunResult run = converter.Run(clsfPath, NcPathFor(clsfPath, converter.Settings()),
+                                        RunOptions{options.showMaxLines}, listener);
+    const Outcome outcome = OutcomeOf(run.outcome, files.Refused());
     progress.Clear();
+    const std::string status = outcome == Outcome::Refused ? kRefusedStatus : run.status;
+    // The refusal takes the status line, which a terminal shows as it showed the progress.
     if (outcome == Outcome::Refused)
-        host.SetControlText(res::kStatusLine, kRefusedStatus);
+        progress.Show(status);
     // A warning is about a program that was written, or that --strict kept from being written.
     if (outcome != Outcome::Written && outcome != Outcome::Refused)
         warnings.clear();
@@ -567,8 +320,8 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     // After the messages, what to do about the cause where it is plain. A refusal of --strict
     // is no file error, whatever the folder.
     const std::string hint =
-        outcome == Outcome::Refused ? std::string() : HintFor(dlg.LastResult().stopCause, options);
-    int status = ExitStatus(outcome);
+        outcome == Outcome::Refused ? std::string() : HintFor(run.stopCause, options);
+    int exitStatus = ExitStatus(outcome);
     std::optional<PlotReport> plot;
 #ifdef PELLOWRIN_PLOT
     // Only a program written by this run is drawn: an NC file that was kept may be another's.
@@ -579,9 +332,9 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
             plot = PlotReport{false, "ncf を作成しなかったので、図は描きません。"};
             return;
         }
-        plot = DrawPlot(options.plot, clsf, dlg, host);
+        plot = DrawPlot(options.plot, clsf, run);
         if (!plot->written)
-            status = kExitPlotError;
+            exitStatus = kExitPlotError;
     };
     // The report holds the picture's fate, so it is drawn first.
     if (options.json)
@@ -590,9 +343,11 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
 
     // The report copies texts to show them (a huge unused word, decoded): running out of memory
     // for that must not abort, and the run's outcome and exit status stand.
+    const std::string& comma = converter.Settings().stmtWords[kStmtComma];
+    const FileReport report{clsf, outcome, run, status, comma, warnings, hint, plot, options.plot};
     try {
         if (options.json) {
-            WriteJson(out, {clsf, outcome, host, dlg, warnings, hint, plot, options.plot});
+            WriteJson(out, report);
         } else {
             if (!hint.empty())
                 WriteLines(err, console.prefix, hint, console.errIsTerminal);
@@ -604,7 +359,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
                 }
             }
             if (outcome != Outcome::Error)
-                WriteFields(out, console.prefix, host, dlg, console.outIsTerminal);
+                WriteFields(out, console.prefix, report, console.outIsTerminal);
         }
     } catch (const std::bad_alloc&) {
         err << "\npellowrin-convert: " << kNoMemory << '\n';
@@ -618,7 +373,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
 #endif
     out.flush();
     err.flush();
-    return status;
+    return exitStatus;
 }
 
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,

@@ -17,9 +17,8 @@ struct Console {
     bool errIsTerminal = false;
 };
 
-// One conversion as a user of the dialog makes it: choose the clsf with the browse button, set
-// the check box, press the create button once; then the warnings about what was written.
-// Returns the exit status.
+// One conversion with the dialog's settings and NC path, answered as the options say; then the
+// warnings about what was written. Returns the exit status.
 int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
                 std::ostream& err, const Console& console);
 
@@ -30,8 +29,5 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
 // streams are shown on a terminal, their texts with control characters escaped.
 int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
                    bool progressOnErr, bool outIsTerminal = false, bool errIsTerminal = false);
-
-// The line that an error's status text names (" 12行 ..."), nullopt when it names none.
-std::optional<long long> LineOfStatus(const std::string& status);
 
 }  // namespace pellowrin::cli

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/Report.h"
 #include "platform/TextEncoding.h"
 #include "tests/Harness.h"
 #include "tests/RealCorpus.h"
@@ -295,6 +298,39 @@ TEST_F(ConvertCommandTest, MissingClsfIsARunError) {
     EXPECT_EQ(json["line"].kind, Json::Kind::Null);
     ASSERT_EQ(json["messages"].items.size(), 1u);
     EXPECT_NE(json["messages"].items[0].text.find("nothing.cls"), std::string::npos);
+}
+
+// The line key is the line that stopped the run, whatever words its status line uses.
+TEST(ConvertReportTest, LineIsTheErrorsLineWhateverTheStatusSays) {
+    struct Case {
+        std::string status;
+        LineNumber errorLine;
+        Json::Kind kind;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"数値エラー", 7, Json::Kind::Number, "7"},
+        {"12行目 FEDRAT/ 数値エラー", 12, Json::Kind::Number, "12"},
+        {" 2行 先頭 /", 0, Json::Kind::Null, ""},
+        {" 3000000000行 ncf サイズエラー", 3'000'000'000, Json::Kind::Number, "3000000000"},
+    };
+    for (const Case& c : cases) {
+        RunResult run;
+        run.outcome = RunOutcome::Error;
+        run.error = {RunErrorKind::Number, c.errorLine, "FEDRAT/"};
+        run.status = c.status;
+        const std::vector<cli::Warning> warnings;
+        const std::optional<cli::PlotReport> plot;
+        const std::string clsf = "part.cls", comma = ",", none;
+        std::ostringstream out;
+        cli::WriteJson(
+            out, {clsf, cli::Outcome::Error, run, run.status, comma, warnings, none, plot, none});
+        Json json;
+        ASSERT_TRUE(JsonReader(out.str()).ReadDocument(json)) << out.str();
+        EXPECT_EQ(json["line"].kind, c.kind) << c.status;
+        EXPECT_EQ(json["line"].text, c.line) << c.status;
+        EXPECT_EQ(json["status"].text, c.status);
+    }
 }
 
 TEST_F(ConvertCommandTest, ExistingNcFileIsDeclinedWithoutOverwrite) {
