@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/MyDlg.h"
+#include "base/Words.h"
 #include "bench/ClsfGenerator.h"
+#include "convert/NumberReader.h"
+#include "ncout/NcWriter.h"
 #include "platform/FileServices.h"
 #include "shells/scripted/ScriptedHost.h"
 
@@ -74,16 +77,17 @@ const std::vector<std::string>& GotoLines() {
 void ReadNumberField(benchmark::State& state) {
     // The three coordinates of one line per iteration; the wrap is a compare, not a division.
     Dialog d;
+    NumberReader reader(d.dlg.GetConverter().Settings().stmtWords[kStmtComma]);
     const auto& lines = GotoLines();
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& line = lines[i];
         if (++i == lines.size())
             i = 0;
-        d.dlg.GetConverter().m_cursor = 5;
+        reader.StartAt(5);
         for (int axis = 0; axis < 3; ++axis) {
-            benchmark::DoNotOptimize(d.dlg.GetConverter().ReadNumber(line, true));
-            benchmark::DoNotOptimize(d.dlg.GetConverter().m_value);
+            benchmark::DoNotOptimize(reader.ReadNumber(line, true));
+            benchmark::DoNotOptimize(reader.Value());
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 3);
@@ -92,10 +96,11 @@ BENCHMARK(ReadNumberField);
 
 void RoundDiffOfCoordinates(benchmark::State& state) {
     Dialog d;
+    const NcWriter writer(d.dlg.GetConverter().Settings().digits);
     double a = 123.4567, b = 121.0001;
     for (auto _ : state) {
         benchmark::DoNotOptimize(a);
-        benchmark::DoNotOptimize(d.dlg.GetConverter().RoundDiff(a, b));
+        benchmark::DoNotOptimize(writer.RoundDiff(a, b));
         a += 0.0013;
     }
 }
@@ -103,12 +108,13 @@ BENCHMARK(RoundDiffOfCoordinates);
 
 void FormatWordOfIncrement(benchmark::State& state) {
     Dialog d;
+    const NcWriter writer(d.dlg.GetConverter().Settings().digits);
     const std::string letter = "X";
     std::string out;
     double value = 2.081;
     for (auto _ : state) {
         out.clear();
-        d.dlg.GetConverter().FormatWord(out, letter, true, value);
+        writer.FormatWord(out, letter, true, value);
         benchmark::DoNotOptimize(out.data());
         value = value > 500 ? -2.5 : value + 0.337;
     }

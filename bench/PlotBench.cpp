@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
         }
         ncPath = dialog.NcPath();
         from = dialog.LastResult().from;
-        expected.Add(dialog.GetConverter().m_min);
-        expected.Add(dialog.GetConverter().m_max);
+        expected.Add(dialog.LastResult().statistics.min);
+        expected.Add(dialog.LastResult().statistics.max);
         std::printf("conversion: %.2f s, peak %.0f MiB, NC file %.1f MiB\n", Seconds(start),
                     PeakMiB(), std::filesystem::file_size(ncPath) / 1048576.0);
     }

@@ -5,7 +5,7 @@
 #include "convert/ArcPlanes.h"
 #include "convert/Converter.h"
 #include "convert/Messages.h"
-#include "convert/RunContext.h"
+#include "convert/RunState.h"
 #include "ncout/NcBlock.h"
 
 namespace pellowrin {
@@ -33,29 +33,29 @@ constexpr AxisCrossing kAxisCrossings[] = {
 
 }  // namespace
 
-Step Converter::EmitArc(RunContext& ctx, Vec3& delta) {
-    const LineNumber line = ctx.lineNo;
-    const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
-    ++m_arcCount;
+Step Converter::EmitArc(RunState& state, Vec3& delta) {
+    const LineNumber line = state.lineNo;
+    const ArcPlane& plane = PlaneOfWord(state.arcPlane);
+    ++Stats().arcCount;
 
     Vec3 end;  // end point minus centre, from the position the NC program reaches
     for (int axis = kX; axis <= kZ; ++axis) {
-        end[axis] = RoundDiff(m_pos[axis] + delta[axis], m_center[axis]);
+        end[axis] = m_writer.RoundDiff(state.pos[axis] + delta[axis], state.center[axis]);
     }
 
-    if (m_arcStatus == ArcStatus::CenterMove) {
-        EmitCenterMoveLine(delta, ctx.feedRate);
+    if (state.arcStatus == ArcStatus::CenterMove) {
+        EmitCenterMoveLine(state, delta, state.feedRate);
         return Step::Continue;
     }
     if (end[plane.first] == 0.0 && end[plane.second] == 0.0) {
-        if (plane.planeWord == kNcG17 && ctx.compDNumber > -1) {
+        if (plane.planeWord == kNcG17 && state.compDNumber > -1) {
             const char* circle = Stmt(kStmtCircle);
             return ReportRunError({RunErrorKind::EndPoint, line, circle},
                                   msg::Format(msg::kEndOnCenter, line, Stmt(kStmtCutcom), circle),
                                   msg::Format(msg::kEndPointStatus, line, circle));
         }
-        m_arcStatus = ArcStatus::CenterMove;
-        EmitCenterMoveLine(delta, ctx.feedRate);
+        state.arcStatus = ArcStatus::CenterMove;
+        EmitCenterMoveLine(state, delta, state.feedRate);
         if (m_options.showMaxLines)
             ShowMaxLine(msg::kLabelCenterMove, line);
         return Step::Continue;
@@ -64,44 +64,44 @@ Step Converter::EmitArc(RunContext& ctx, Vec3& delta) {
     if (end[plane.normal] != 0.0) {
         // The arc stays in its plane; the move along the normal follows it.
         endOffPlane = end[plane.normal];
-        m_arcStatus = plane.offPlaneStatus;
+        state.arcStatus = plane.offPlaneStatus;
         delta[plane.normal] = 0.0;
     }
 
-    if (!WordFits(endOffPlane))
-        return ReportGotoNumberError(ctx);
+    if (!m_writer.WordFits(endOffPlane))
+        return ReportGotoNumberError(state);
 
     const double endAngle = std::atan2(end[plane.second], end[plane.first]);
     const double endRDiff =
-        CheckRDiff(end[plane.centreWordAxes[0]], end[plane.centreWordAxes[1]], line);
+        CheckRDiff(state, end[plane.centreWordAxes[0]], end[plane.centreWordAxes[1]], line);
     // A start on the negative first axis has the angle -pi, an end on the same ray +pi: they are
     // one ray, and one ray means a full turn.
-    if (ctx.arcStartAngle == -kPi && endAngle == kPi)
-        ctx.arcStartAngle = kPi;
+    if (state.arcStartAngle == -kPi && endAngle == kPi)
+        state.arcStartAngle = kPi;
 
-    if (m_radius > m_settings.maxRadius) {
+    if (state.radius > m_settings.maxRadius) {
         // Chords follow the stated circle: from a point off it they would cut away from the
         // part, by as much as the radius is wrong.
-        const bool startOff = ctx.circleStartRDiff > m_settings.chordTol;
+        const bool startOff = state.circleStartRDiff > m_settings.chordTol;
         if (startOff || endRDiff > m_settings.chordTol) {
-            const LineNumber offLine = startOff ? ctx.circleLineNo : line;
+            const LineNumber offLine = startOff ? state.circleLineNo : line;
             const char* circle = Stmt(kStmtCircle);
             return ReportRunError({RunErrorKind::Radius, offLine, circle},
                                   msg::Format(msg::kArcOffCircle, offLine, circle),
                                   msg::Format(msg::kRadiusStatus, offLine, circle));
         }
-        return EmitChords(ctx, endAngle, endOffPlane);
+        return EmitChords(state, endAngle, endOffPlane);
     }
-    EmitArcBlock(ctx, delta, endAngle);
-    if (IsOffPlane(m_arcStatus))
-        EmitOffPlaneMove(endOffPlane, line, ctx.feedRate, true);
+    EmitArcBlock(state, delta, endAngle);
+    if (IsOffPlane(state.arcStatus))
+        EmitOffPlaneMove(state, endOffPlane, line, state.feedRate, true);
     return Step::Continue;
 }
 
-Step Converter::EmitChords(RunContext& ctx, double endAngle, double endOffPlane) {
-    const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
-    double& startAngle = ctx.arcStartAngle;
-    if (ctx.arcAxisNegative) {
+Step Converter::EmitChords(RunState& state, double endAngle, double endOffPlane) {
+    const ArcPlane& plane = PlaneOfWord(state.arcPlane);
+    double& startAngle = state.arcStartAngle;
+    if (state.arcAxisNegative) {
         if (startAngle >= endAngle)
             endAngle += kTwoPi;
     } else {
@@ -110,7 +110,7 @@ Step Converter::EmitChords(RunContext& ctx, double endAngle, double endOffPlane)
     }
     const double sweep = endAngle - startAngle;
 
-    const double r = m_radius;
+    const double r = state.radius;
     const double tol = m_settings.chordTol;
     double count = 1.0;
     if (r > tol) {
@@ -121,9 +121,9 @@ Step Converter::EmitChords(RunContext& ctx, double endAngle, double endOffPlane)
     // For a radius so large that the step angle rounds to nothing the count is infinite.
     if (!(count <= kMostChords)) {
         const char* circle = Stmt(kStmtCircle);
-        return ReportRunError({RunErrorKind::Radius, ctx.lineNo, circle},
-                              msg::Format(msg::kRadiusTooLarge, ctx.lineNo, circle),
-                              msg::Format(msg::kRadiusStatus, ctx.lineNo, circle));
+        return ReportRunError({RunErrorKind::Radius, state.lineNo, circle},
+                              msg::Format(msg::kRadiusTooLarge, state.lineNo, circle),
+                              msg::Format(msg::kRadiusStatus, state.lineNo, circle));
     }
     const int n = static_cast<int>(count);
     const double chordAngle = sweep / n;
@@ -132,51 +132,51 @@ Step Converter::EmitChords(RunContext& ctx, double endAngle, double endOffPlane)
     for (int i = 0; i < n; ++i) {
         angle += chordAngle;
         Vec3 point;
-        point[plane.first] = m_center[plane.first] + r * std::cos(angle);
-        point[plane.second] = m_center[plane.second] + r * std::sin(angle);
-        point[plane.normal] = m_center[plane.normal];
+        point[plane.first] = state.center[plane.first] + r * std::cos(angle);
+        point[plane.second] = state.center[plane.second] + r * std::sin(angle);
+        point[plane.normal] = state.center[plane.normal];
         Vec3 chord;
         for (int axis = kX; axis <= kZ; ++axis)
-            chord[axis] = RoundDiff(point[axis], m_pos[axis]);
+            chord[axis] = m_writer.RoundDiff(point[axis], state.pos[axis]);
         if (chord.IsZero())
             continue;
-        if (!WordsFit(chord))
-            return ReportGotoNumberError(ctx);
-        EmitFeedMove(true, chord, ctx.feedRate);
-        ++m_chordBlocks;
+        if (!m_writer.WordsFit(chord))
+            return ReportGotoNumberError(state);
+        EmitFeedMove(state, true, chord, state.feedRate);
+        ++state.chordBlocks;
         // One arc can make hundreds of megabytes: the run stops at the bound, not at its end.
-        if (NcTextTooLarge())
-            return StopForNcSize(ctx.lineNo);
+        if (m_writer.NcTextTooLarge())
+            return StopForNcSize(state.lineNo);
     }
-    if (m_chordBlocks > kChordBlocksToNotice && m_chordsNoticeLine == 0)
-        m_chordsNoticeLine = ctx.lineNo;
-    if (IsOffPlane(m_arcStatus))
-        EmitOffPlaneMove(endOffPlane, ctx.lineNo, ctx.feedRate, true);
-    ++m_lineConvCount;
+    if (state.chordBlocks > kChordBlocksToNotice && state.chordsNoticeLine == 0)
+        state.chordsNoticeLine = state.lineNo;
+    if (IsOffPlane(state.arcStatus))
+        EmitOffPlaneMove(state, endOffPlane, state.lineNo, state.feedRate, true);
+    ++Stats().lineConvCount;
     return Step::Continue;
 }
 
-void Converter::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle) {
-    const ArcPlane& plane = PlaneOfWord(ctx.arcPlane);
+void Converter::EmitArcBlock(RunState& state, const Vec3& delta, double endAngle) {
+    const ArcPlane& plane = PlaneOfWord(state.arcPlane);
     NcBlock block;
-    block.motion = ctx.arcAxisNegative ? kNcG03 : kNcG02;
-    block.plane = ctx.arcPlane;
+    block.motion = state.arcAxisNegative ? kNcG03 : kNcG02;
+    block.plane = state.arcPlane;
     block.delta = delta;
-    block.ijkWords = ctx.ijkWords;
-    block.feed = ctx.feedRate;
-    EmitMotionBlock(block);
+    block.ijkWords = state.ijkWords;
+    block.feed = state.feedRate;
+    m_writer.EmitMotionBlock(block);
     for (int axis = kX; axis <= kZ; ++axis)
-        m_pos[axis] += delta[axis];
+        state.pos[axis] += delta[axis];
 
-    double low = ctx.arcAxisNegative ? ctx.arcStartAngle : endAngle;
-    double high = ctx.arcAxisNegative ? endAngle : ctx.arcStartAngle;
+    double low = state.arcAxisNegative ? state.arcStartAngle : endAngle;
+    double high = state.arcAxisNegative ? endAngle : state.arcStartAngle;
     if (high <= low)
         high += kTwoPi;
     if (high >= kTwoPi) {
         low -= kTwoPi;
         high -= kTwoPi;
     }
-    const double r = m_radius;
+    const double r = state.radius;
     for (const AxisCrossing& crossing : kAxisCrossings) {
         const bool passed = (low < crossing.angles[0] && crossing.angles[0] < high) ||
                             (low < crossing.angles[1] && crossing.angles[1] < high);
@@ -184,27 +184,27 @@ void Converter::EmitArcBlock(RunContext& ctx, const Vec3& delta, double endAngle
             continue;
         const int axis = crossing.secondAxis ? plane.second : plane.first;
         if (crossing.plus) {
-            const double extreme = m_center[axis] + r;
-            if (extreme > m_max[axis])
-                m_max[axis] = extreme;
+            const double extreme = state.center[axis] + r;
+            if (extreme > Stats().max[axis])
+                Stats().max[axis] = extreme;
         } else {
-            const double extreme = m_center[axis] - r;
-            if (extreme < m_min[axis])
-                m_min[axis] = extreme;
+            const double extreme = state.center[axis] - r;
+            if (extreme < Stats().min[axis])
+                Stats().min[axis] = extreme;
         }
     }
 
-    const double length = (high - low) * m_radius;
-    m_cutDist += length;
-    m_time += length / ctx.feedRate;
+    const double length = (high - low) * state.radius;
+    Stats().cutDist += length;
+    Stats().time += length / state.feedRate;
 }
 
-void Converter::EmitCenterMoveLine(const Vec3& delta, int feed) {
-    EmitFeedMove(true, delta, feed);
+void Converter::EmitCenterMoveLine(RunState& state, const Vec3& delta, int feed) {
+    EmitFeedMove(state, true, delta, feed);
     const double length = delta.Length();
-    ++m_lineConvCount;
-    if (length > m_maxCenterMove)
-        m_maxCenterMove = length;
+    ++Stats().lineConvCount;
+    if (length > Stats().maxCenterMove)
+        Stats().maxCenterMove = length;
 }
 
 }  // namespace pellowrin

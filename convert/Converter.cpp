@@ -63,7 +63,6 @@ Converter::Converter(FileServices& files) : m_files(files) {}
 
 void Converter::Configure(ConverterSettings settings) {
     m_settings = std::move(settings);
-    m_value = 0.0;
 }
 
 }  // namespace pellowrin

@@ -3,7 +3,7 @@
 #include "base/Words.h"
 #include "convert/Converter.h"
 #include "convert/Messages.h"
-#include "convert/RunContext.h"
+#include "convert/RunState.h"
 #include "convert/Truncate.h"
 
 namespace pellowrin {
@@ -21,40 +21,43 @@ bool StartsNumber(std::string_view field) {
 
 }  // namespace
 
-Step Converter::HandleFedrat(RunContext& ctx) {
-    const LineNumber line = ctx.lineNo;
+Step Converter::HandleFedrat(RunState& state) {
+    const LineNumber line = state.lineNo;
     const char* fedrat = Stmt(kStmtFedrat);
-    if (ctx.seqState != kSeqGoto) {
+    if (state.seqState != kSeqGoto) {
         return ReportRunError({RunErrorKind::Position, line, fedrat},
                               msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, fedrat));
     }
-    m_cursor = static_cast<int>(m_settings.stmtWords[kStmtFedrat].size());
-    const auto feed = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
+    state.reader.StartAt(
+        static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtFedrat].size()));
+    const auto feed = state.reader.ReadNumber(state.lineText, false)
+                          ? std::nullopt
+                          : TruncateToInt(state.reader.Value());
     if (!feed) {
         return ReportRunError({RunErrorKind::Number, line, fedrat},
                               msg::Format(msg::kOneNumber, line, fedrat),
                               msg::Format(msg::kNumberStatus, line, fedrat));
     }
-    ctx.feedRate = *feed;
-    if (ctx.feedRate < kLowestFeed) {
+    state.feedRate = *feed;
+    if (state.feedRate < kLowestFeed) {
         return ReportRunError({RunErrorKind::Number, line, fedrat},
                               msg::Format(msg::kFeedTooSmall, line, fedrat),
                               msg::Format(msg::kNumberStatus, line, fedrat));
     }
-    ctx.noStatement = false;
+    state.noStatement = false;
     return Step::Continue;
 }
 
-Step Converter::HandleCutcom(RunContext& ctx) {
-    const LineNumber line = ctx.lineNo;
+Step Converter::HandleCutcom(RunState& state) {
+    const LineNumber line = state.lineNo;
     const char* cutcom = Stmt(kStmtCutcom);
-    if (ctx.pendingCompWord != -1) {
+    if (state.pendingCompWord != -1) {
         return ReportRunError({RunErrorKind::Position, line, cutcom},
                               msg::Format(msg::kBeforeIs, line, cutcom, cutcom),
                               msg::Format(msg::kPositionStatus, line, cutcom));
     }
-    if (ctx.seqState != kSeqGoto) {
+    if (state.seqState != kSeqGoto) {
         return ReportRunError({RunErrorKind::Position, line, cutcom},
                               msg::Format(msg::kBeforeIsNot, line, cutcom, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, cutcom));
@@ -65,7 +68,7 @@ Step Converter::HandleCutcom(RunContext& ctx) {
     for (int candidate : {kStmtOff, kStmtLeft, kStmtRight}) {
         optionText = m_settings.stmtWords[kStmtCutcom] +
                      m_settings.stmtWords[static_cast<std::size_t>(candidate)];
-        if (ctx.lineText.starts_with(optionText)) {
+        if (state.lineText.starts_with(optionText)) {
             option = candidate;
             break;
         }
@@ -74,7 +77,8 @@ Step Converter::HandleCutcom(RunContext& ctx) {
         // CUTCOM/LEFT or CUTCOM/RIGHT alone: its comma and D number were left out.
         for (int side : {kStmtLeft, kStmtRight}) {
             const std::string& word = m_settings.stmtWords[static_cast<std::size_t>(side)];
-            if (ctx.lineText == m_settings.stmtWords[kStmtCutcom] + word.substr(0, word.size() - 1))
+            if (state.lineText ==
+                m_settings.stmtWords[kStmtCutcom] + word.substr(0, word.size() - 1))
                 m_result.stopCause = {StopKind::NoDNumber, line};
         }
         return ReportRunError({RunErrorKind::Statement, line, cutcom},
@@ -82,49 +86,51 @@ Step Converter::HandleCutcom(RunContext& ctx) {
                                           Stmt(kStmtLeft), Stmt(kStmtRight)),
                               msg::Format(msg::kErrorStatus, line, cutcom));
     }
-    m_cursor = static_cast<int>(optionText.size());
+    state.reader.StartAt(static_cast<NumberReader::Position>(optionText.size()));
 
     if (option == kStmtOff) {
-        if (ctx.lineText != optionText) {
+        if (state.lineText != optionText) {
             return ReportRunError({RunErrorKind::Statement, line, optionText.c_str()},
                                   msg::Format(msg::kTrailingText, line, optionText.c_str()),
                                   msg::Format(msg::kErrorStatus, line, optionText.c_str()));
         }
-        ctx.pendingCompWord = kNcG40;
-        ctx.noStatement = false;
+        state.pendingCompWord = kNcG40;
+        state.noStatement = false;
         return Step::Continue;
     }
 
     // Compensation works in the XY plane only.
-    if (const int plane = ModalPlane(); plane > kNcG17) {
+    if (const int plane = m_writer.ModalPlane(); plane > kNcG17) {
         return ReportRunError({RunErrorKind::Statement, line, cutcom},
                               msg::Format(msg::kCutcomPlane, line, cutcom, NcWord(plane).c_str()),
                               msg::Format(msg::kErrorStatus, line, cutcom));
     }
-    if (ctx.compDNumber > -1) {
+    if (state.compDNumber > -1) {
         return ReportRunError(
             {RunErrorKind::Statement, line, cutcom},
             msg::Format(msg::kCutcomAlreadyOn, line, cutcom, cutcom, Stmt(kStmtOff)),
             msg::Format(msg::kErrorStatus, line, cutcom));
     }
-    const auto dNumber = ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
+    const auto dNumber = state.reader.ReadNumber(state.lineText, false)
+                             ? std::nullopt
+                             : TruncateToInt(state.reader.Value());
     if (!dNumber) {
         // Nothing that begins a number where the D number belongs, as in CUTCOM/LEFT,XYPLAN.
-        if (!StartsNumber(ctx.lineText.substr(optionText.size())))
+        if (!StartsNumber(state.lineText.substr(optionText.size())))
             m_result.stopCause = {StopKind::NoDNumber, line};
         return ReportRunError({RunErrorKind::Number, line, cutcom},
                               msg::Format(msg::kOneNumber, line, cutcom),
                               msg::Format(msg::kNumberStatus, line, cutcom));
     }
-    ctx.compDNumber = *dNumber;
-    if (ctx.compDNumber < 0) {
+    state.compDNumber = *dNumber;
+    if (state.compDNumber < 0) {
         return ReportRunError({RunErrorKind::Number, line, cutcom},
                               msg::Format(msg::kCutcomNegative, line, cutcom),
                               msg::Format(msg::kNumberStatus, line, cutcom));
     }
     // LEFT, and RIGHT, map onto G41 and G42.
-    ctx.pendingCompWord = option + (static_cast<int>(kNcG41) - static_cast<int>(kStmtLeft));
-    ctx.noStatement = false;
+    state.pendingCompWord = option + (static_cast<int>(kNcG41) - static_cast<int>(kStmtLeft));
+    state.noStatement = false;
     return Step::Continue;
 }
 

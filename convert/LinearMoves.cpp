@@ -1,7 +1,7 @@
 #include "base/Words.h"
 #include "convert/Converter.h"
 #include "convert/Messages.h"
-#include "convert/RunContext.h"
+#include "convert/RunState.h"
 #include "ncout/NcBlock.h"
 
 namespace pellowrin {
@@ -10,128 +10,141 @@ namespace {
 
 // The G40, G41 or G42 of the last CUTCOM/ goes with the first cutting move that moves; a
 // rapid move never carries it.
-void TakePendingCompensation(RunContext& ctx, NcBlock& block) {
-    if (ctx.pendingCompWord < 0)
+void TakePendingCompensation(RunState& state, NcBlock& block) {
+    if (state.pendingCompWord < 0)
         return;
-    block.compWord = ctx.pendingCompWord;
-    block.dNumber = ctx.compDNumber;
-    if (ctx.pendingCompWord == kNcG40)
-        ctx.compDNumber = -1;
-    ctx.pendingCompWord = -1;
+    block.compWord = state.pendingCompWord;
+    block.dNumber = state.compDNumber;
+    if (state.pendingCompWord == kNcG40)
+        state.compDNumber = -1;
+    state.pendingCompWord = -1;
 }
 
 }  // namespace
 
-Step Converter::HandleRapid(RunContext& ctx) {
-    const LineNumber line = ctx.lineNo;
+Step Converter::HandleRapid(RunState& state) {
+    const LineNumber line = state.lineNo;
     const char* rapid = Stmt(kStmtRapid);
-    if (ctx.seqState < kSeqUsrseq || ctx.seqState == kSeqRapid || ctx.seqState == kSeqCircle) {
+    if (state.seqState < kSeqUsrseq || state.seqState == kSeqRapid ||
+        state.seqState == kSeqCircle) {
         return ReportRunError({RunErrorKind::Position, line, rapid},
                               msg::Format(msg::kRapidPosition, line, rapid, Stmt(kStmtUsrseq),
                                           rapid, Stmt(kStmtCircle)),
                               msg::Format(msg::kPositionStatus, line, rapid));
     }
-    if (ctx.compDNumber > -1) {
+    if (state.compDNumber > -1) {
         return ReportRunError({RunErrorKind::Statement, line, rapid},
                               msg::Format(msg::kBeforeHas, line, rapid, Stmt(kStmtCutcom)),
                               msg::Format(msg::kErrorStatus, line, rapid));
     }
-    if (ctx.lineText != m_settings.stmtWords[kStmtRapid]) {
+    if (state.lineText != m_settings.stmtWords[kStmtRapid]) {
         return ReportRunError({RunErrorKind::Statement, line, rapid},
                               msg::Format(msg::kTrailingText, line, rapid),
                               msg::Format(msg::kErrorStatus, line, rapid));
     }
-    ctx.seqState = kSeqRapid;
-    ctx.noStatement = false;
+    state.seqState = kSeqRapid;
+    state.noStatement = false;
     return Step::Continue;
 }
 
-Step Converter::HandleGoto(RunContext& ctx) {
-    const LineNumber line = ctx.lineNo;
+Step Converter::HandleGoto(RunState& state) {
+    const LineNumber line = state.lineNo;
     const char* gotoWord = Stmt(kStmtGoto);
-    if (ctx.seqState < kSeqRapid) {
+    if (state.seqState < kSeqRapid) {
         return ReportRunError({RunErrorKind::Position, line, gotoWord},
                               msg::Format(msg::kGotoPosition, line, gotoWord, Stmt(kStmtRapid),
                                           gotoWord, Stmt(kStmtCircle)),
                               msg::Format(msg::kPositionStatus, line, gotoWord));
     }
-    if (ctx.seqState > kSeqRapid && ctx.feedRate < 1) {
+    if (state.seqState > kSeqRapid && state.feedRate < 1) {
         return ReportRunError(
             {RunErrorKind::MissingFeed, line, gotoWord},
             msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
             msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
     }
-    if (ctx.scanned != nullptr && ctx.scanned->coordinatesRead) {
+    if (state.scanned != nullptr && state.scanned->coordinatesRead) {
         // Read ahead, as the reading below reads them.
-        m_target = ctx.scanned->target;
-        m_value = m_target[kZ];
-        m_cursor = ctx.scanned->cursor;
+        state.target = state.scanned->target;
+        state.reader.TakeReadAhead(state.scanned->cursor, state.target[kZ]);
     } else {
-        m_cursor = static_cast<int>(m_settings.stmtWords[kStmtGoto].size());
+        state.reader.StartAt(
+            static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtGoto].size()));
         for (int axis = kX; axis <= kZ; ++axis) {
-            if (ReadNumber(ctx.lineText, true))
-                return ReportGotoNumberError(ctx);
-            m_target[axis] = m_value;
+            if (state.reader.ReadNumber(state.lineText, true))
+                return ReportGotoNumberError(state);
+            state.target[axis] = state.reader.Value();
         }
     }
 
     Vec3 delta;
     for (int axis = kX; axis <= kZ; ++axis)
-        delta[axis] = RoundDiff(m_target[axis], m_pos[axis]);
-    if (!WordsFit(delta))
-        return ReportGotoNumberError(ctx);
+        delta[axis] = m_writer.RoundDiff(state.target[axis], state.pos[axis]);
+    if (!m_writer.WordsFit(delta))
+        return ReportGotoNumberError(state);
 
     // A move that rounds to nothing writes nothing and counts nowhere; after a CIRCLE/ it would
     // be a full circle, which an incremental arc block cannot express.
     if (delta.IsZero()) {
-        if (ctx.seqState == kSeqCircle) {
+        if (state.seqState == kSeqCircle) {
             const char* circle = Stmt(kStmtCircle);
-            return ReportRunError({RunErrorKind::FullCircle, ctx.circleLineNo, circle},
-                                  msg::Format(msg::kFullCircle, ctx.circleLineNo, circle),
-                                  msg::Format(msg::kFullCircleStatus, ctx.circleLineNo, circle));
+            return ReportRunError({RunErrorKind::FullCircle, state.circleLineNo, circle},
+                                  msg::Format(msg::kFullCircle, state.circleLineNo, circle),
+                                  msg::Format(msg::kFullCircleStatus, state.circleLineNo, circle));
         }
-    } else if (EmitGotoMove(ctx, delta) == Step::Stop) {
+    } else if (EmitGotoMove(state, delta) == Step::Stop) {
         return Step::Stop;
     }
 
-    ctx.ijkWords.clear();
-    ctx.seqState = kSeqGoto;
-    m_arcStatus = ArcStatus::Normal;
-    ctx.noStatement = false;
+    state.ijkWords.clear();
+    state.seqState = kSeqGoto;
+    state.arcStatus = ArcStatus::Normal;
+    state.noStatement = false;
     return Step::Continue;
 }
 
-Step Converter::ReportGotoNumberError(const RunContext& ctx) {
+Step Converter::ReportGotoNumberError(const RunState& state) {
     const char* gotoWord = Stmt(kStmtGoto);
     return ReportRunError(
-        {RunErrorKind::Number, ctx.lineNo, gotoWord},
-        msg::Format(msg::kFieldsNumber, ctx.lineNo, gotoWord, Stmt(kStmtComma), 2, 3),
-        msg::Format(msg::kNumberStatus, ctx.lineNo, gotoWord));
+        {RunErrorKind::Number, state.lineNo, gotoWord},
+        msg::Format(msg::kFieldsNumber, state.lineNo, gotoWord, Stmt(kStmtComma), 2, 3),
+        msg::Format(msg::kNumberStatus, state.lineNo, gotoWord));
 }
 
-Step Converter::EmitGotoMove(RunContext& ctx, Vec3& delta) {
+Step Converter::EmitGotoMove(RunState& state, Vec3& delta) {
     for (int axis = kX; axis <= kZ; ++axis) {
-        if (m_target[axis] < m_min[axis])
-            m_min[axis] = m_target[axis];
-        if (m_target[axis] > m_max[axis])
-            m_max[axis] = m_target[axis];
+        if (state.target[axis] < Stats().min[axis])
+            Stats().min[axis] = state.target[axis];
+        if (state.target[axis] > Stats().max[axis])
+            Stats().max[axis] = state.target[axis];
     }
-    if (ctx.seqState == kSeqCircle)
-        return EmitArc(ctx, delta);
+    if (state.seqState == kSeqCircle)
+        return EmitArc(state, delta);
 
     NcBlock block;
     block.delta = delta;
-    if (ctx.seqState == kSeqRapid) {
+    if (state.seqState == kSeqRapid) {
         block.motion = kNcG00;
-        AccountMove(delta, m_settings.rapidFeed, false);
+        MoveBy(state, delta, m_settings.rapidFeed, false);
     } else {
         block.motion = kNcG01;
-        block.feed = ctx.feedRate;
-        AccountMove(delta, ctx.feedRate, true);
-        TakePendingCompensation(ctx, block);
+        block.feed = state.feedRate;
+        MoveBy(state, delta, state.feedRate, true);
+        TakePendingCompensation(state, block);
     }
-    EmitMotionBlock(block);
+    m_writer.EmitMotionBlock(block);
     return Step::Continue;
+}
+
+void Converter::MoveBy(RunState& state, const Vec3& delta, double feed, bool cutting) {
+    m_writer.AccountMove(delta, feed, cutting);
+    for (int axis = kX; axis <= kZ; ++axis)
+        state.pos[axis] += delta[axis];
+}
+
+void Converter::EmitFeedMove(RunState& state, bool forceFeed, const Vec3& delta, int feed) {
+    m_writer.EmitFeedMove(forceFeed, delta, feed);
+    for (int axis = kX; axis <= kZ; ++axis)
+        state.pos[axis] += delta[axis];
 }
 
 }  // namespace pellowrin

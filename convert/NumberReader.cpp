@@ -6,8 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/Words.h"
-#include "convert/Converter.h"
 #include "convert/NumberReader.h"
 #include "ncout/DecimalText.h"
 
@@ -117,10 +115,6 @@ bool ScanShortField(const char* p, const char* lineEnd, FieldDigits& field) {
 }
 
 }  // namespace
-
-bool Converter::ReadNumber(std::string_view line, bool requirePoint) {
-    return ReadField(line, m_settings.stmtWords[kStmtComma], requirePoint, m_cursor, m_value);
-}
 
 bool ReadField(std::string_view line, std::string_view separator, bool requirePoint,
                std::int64_t& cursor, double& value) {

@@ -8,8 +8,9 @@
 #include "base/Words.h"
 #include "convert/Converter.h"
 #include "convert/Messages.h"
-#include "convert/RunContext.h"
+#include "convert/RunState.h"
 #include "ncout/BlockWriter.h"
+#include "ncout/NcWriter.h"
 #include "platform/TextEncoding.h"
 
 namespace pellowrin {
@@ -40,10 +41,12 @@ RunResult Converter::Run(const std::string& clsfPath, const std::string& ncPath,
     m_ncPath = ncPath;
     m_result = RunResult();
     m_result.ncPath = ncPath;
-    m_result.outcome = RunClsf(clsfPath);
+    RunState state(m_settings.stmtWords[kStmtComma]);
+    m_result.outcome = RunClsf(clsfPath, state);
     // Whatever the run did not put in place goes, with every byte it wrote.
-    m_ncFile.reset();
-    m_result.from = m_from;
+    m_writer.DropFile();
+    m_result.from = state.from;
+    m_result.end = state.pos;
     m_listener = nullptr;
     RunResult result = std::move(m_result);
     m_result = RunResult();
@@ -61,14 +64,10 @@ void Converter::SetStatus(const std::string& text) {
     m_listener->ShowStatus(text);
 }
 
-RunOutcome Converter::RunClsf(const std::string& clsfPath) {
+RunOutcome Converter::RunClsf(const std::string& clsfPath, RunState& state) {
     m_unusedIndex.clear();
-    m_chordBlocks = 0;
-    m_chordsNoticeLine = 0;
-    m_ncHandedBytes = 0;
-    ResetStatistics();
-    RunContext ctx;
-    m_ncText = m_settings.ncWords[kNcProgramStart];
+    m_writer.Begin(m_settings.ncWords, m_settings.digits, m_tuning.ncChunkBytes,
+                   m_tuning.mostNcBytes);
     TextBuffer& clsfText = *m_result.clsfText;
 
     if (clsfPath.empty()) {
@@ -88,33 +87,29 @@ RunOutcome Converter::RunClsf(const std::string& clsfPath) {
     } catch (const std::bad_alloc&) {
         return ReportOutOfMemory(1);
     }
-    ctx.clsfText = clsfText.View();
-    ctx.lineWords.Build(m_settings.skipWords, m_settings.stmtWords);
+    state.clsfText = clsfText.View();
+    state.lineWords.Build(m_settings.skipWords, m_settings.stmtWords);
 
     // The run hands its straight moves to this writer while it lives, and no longer.
     std::optional<BlockWriter> blockWriter;
     struct Detach {
-        BlockWriter*& writer;
-        ~Detach() { writer = nullptr; }
-    } detach{m_blockWriter};
+        NcWriter& writer;
+        ~Detach() { writer.DetachBehind(); }
+    } detach{m_writer};
     try {
         // The NC text goes to its file while the run makes it, so it is never held whole.
-        m_ncFile = m_files.BeginTextFile(m_ncPath);
-        if (BlocksBehind(ctx.clsfText.size())) {
-            blockWriter.emplace(m_blockWords, m_settings.digits, m_ncFile.get(),
-                                m_tuning.ncChunkBytes, m_tuning.blockBatch, ctx.lineNo,
-                                NcTextRoom());
-            if (blockWriter->Started())
-                m_blockWriter = &*blockWriter;
-        }
-        if (ConvertLines(ctx) == Step::Stop)
+        m_writer.BeginFile(m_files.BeginTextFile(m_ncPath));
+        if (BlocksBehind(state.clsfText.size()))
+            m_writer.StartBehind(blockWriter, m_tuning.blockBatch, state.lineNo);
+        if (ConvertLines(state) == Step::Stop)
             return RunOutcome::Error;
-        if (m_chordsNoticeLine > 0) {
-            AddNotice(NoticeKind::Chords, m_chordsNoticeLine, static_cast<double>(m_chordBlocks));
+        if (state.chordsNoticeLine > 0) {
+            AddNotice(NoticeKind::Chords, state.chordsNoticeLine,
+                      static_cast<double>(state.chordBlocks));
         }
         ShowStatistics();
     } catch (const std::bad_alloc&) {
-        return ReportOutOfMemory(ctx.lineNo);
+        return ReportOutOfMemory(state.lineNo);
     }
     const RunOutcome saved = SaveNcFile();
     if (saved == RunOutcome::Declined) {
@@ -143,14 +138,13 @@ bool Converter::BlocksBehind(std::size_t clsfBytes) const {
 }
 
 Step Converter::FinishBlocksBehind() {
-    BlockWriter* const writer = std::exchange(m_blockWriter, nullptr);
-    if (writer == nullptr)
-        return Step::Continue;
     LineNumber line = 0;
-    switch (writer->Finish(line)) {
+    const std::optional<BlockWriter::Outcome> outcome = m_writer.FinishBehind(line);
+    if (!outcome)
+        return Step::Continue;
+    switch (*outcome) {
         case BlockWriter::Outcome::Written:
             // What the run would still hold: the save step hands it over with the footer.
-            writer->TakeRest(m_ncText);
             return Step::Continue;
         case BlockWriter::Outcome::TooLarge:
             // That line made the NC text too large before any later one could stop the run.
@@ -166,10 +160,10 @@ Step Converter::FinishBlocksBehind() {
     return Step::Stop;
 }
 
-Step Converter::ConvertLines(RunContext& ctx) {
-    if (ctx.clsfText.empty())
+Step Converter::ConvertLines(RunState& state) {
+    if (state.clsfText.empty())
         return Step::Continue;
-    const std::string_view text = ctx.clsfText;
+    const std::string_view text = state.clsfText;
     // Threads find the lines, their words and their coordinates ahead of the run, which takes
     // them in order; a stop ends the threads with the scan.
     LineScan scan(text, m_settings.skipWords, m_settings.stmtWords, kStmtComma, kStmtGoto,
@@ -180,24 +174,24 @@ Step Converter::ConvertLines(RunContext& ctx) {
         // or those after the scanned ones.
         const ScannedLine* scanned = piece.scanned ? piece.lines.data() : nullptr;
         const ScannedLine* const scannedEnd = scanned + (piece.scanned ? piece.lines.size() : 0);
-        while (ctx.lineStart < piece.end) {
+        while (state.lineStart < piece.end) {
             if (scanned == scannedEnd)
                 scanned = nullptr;
-            const std::size_t lineEnd = scanned != nullptr
-                                            ? scanned->end
-                                            : std::min(text.find('\n', ctx.lineStart), text.size());
-            ctx.lineText = text.substr(ctx.lineStart, lineEnd - ctx.lineStart);
-            ++ctx.lineNo;
-            ctx.lineStart = lineEnd + 1;
-            ctx.scanned = scanned;
-            if (ProcessLine(ctx) == Step::Stop)
+            const std::size_t lineEnd =
+                scanned != nullptr ? scanned->end
+                                   : std::min(text.find('\n', state.lineStart), text.size());
+            state.lineText = text.substr(state.lineStart, lineEnd - state.lineStart);
+            ++state.lineNo;
+            state.lineStart = lineEnd + 1;
+            state.scanned = scanned;
+            if (ProcessLine(state) == Step::Stop)
                 return Step::Stop;
             if (scanned != nullptr)
                 ++scanned;
         }
     }
-    ctx.scanned = nullptr;
-    if (ctx.compDNumber != -1) {
+    state.scanned = nullptr;
+    if (state.compDNumber != -1) {
         const char* cutcom = m_settings.stmtWords[kStmtCutcom].c_str();
         const char* off = m_settings.stmtWords[kStmtOff].c_str();
         return ReportRunError({RunErrorKind::NoCompOff, 0, cutcom},
@@ -211,7 +205,7 @@ Step Converter::ConvertLines(RunContext& ctx) {
 RunOutcome Converter::ReportOutOfMemory(LineNumber line) {
     m_result.stopCause = {};
     // What the run built is of no use any more; giving it back leaves room for the message.
-    std::string().swap(m_ncText);
+    m_writer.ReleaseText();
     std::vector<std::string_view>().swap(m_result.unusedWords);
     std::unordered_set<std::string_view>().swap(m_unusedIndex);
     ReportRunError({RunErrorKind::OutOfMemory, line, {}}, msg::Format(msg::kOutOfMemory, line),
@@ -219,32 +213,33 @@ RunOutcome Converter::ReportOutOfMemory(LineNumber line) {
     return RunOutcome::Error;
 }
 
-Step Converter::ProcessLine(RunContext& ctx) {
-    const std::string_view line = ctx.lineText;
-    const bool ignored = ctx.scanned != nullptr ? ctx.scanned->statement == ScannedLine::kIgnored
-                                                : ctx.lineWords.Ignored(line);
+Step Converter::ProcessLine(RunState& state) {
+    const std::string_view line = state.lineText;
+    const bool ignored = state.scanned != nullptr
+                             ? state.scanned->statement == ScannedLine::kIgnored
+                             : state.lineWords.Ignored(line);
     if (!ignored) {
-        if (Dispatch(ctx) == Step::Stop)
+        if (Dispatch(state) == Step::Stop)
             return Step::Stop;
-        if (ctx.noStatement) {
+        if (state.noStatement) {
             std::size_t wordEnd = line.find(m_settings.stmtWords[kStmtSlash]);
             if (wordEnd == std::string_view::npos)
                 wordEnd = line.find(m_settings.stmtWords[kStmtComma]);
             AddUnusedWord(line, std::min(wordEnd, line.size()));
         }
     }
-    if (ctx.lineNo % kProgressInterval == 0) {
-        SetStatus(msg::Format(msg::kProgress, ctx.lineNo));
+    if (state.lineNo % kProgressInterval == 0) {
+        SetStatus(msg::Format(msg::kProgress, state.lineNo));
     }
-    ctx.noStatement = true;
-    FlushNcText();
-    if (NcTextTooLarge())
-        return StopForNcSize(ctx.lineNo);
+    state.noStatement = true;
+    m_writer.FlushNcText();
+    if (m_writer.NcTextTooLarge())
+        return StopForNcSize(state.lineNo);
     return Step::Continue;
 }
 
-Step Converter::Dispatch(RunContext& ctx) {
-    using Handler = Step (Converter::*)(RunContext&);
+Step Converter::Dispatch(RunState& state) {
+    using Handler = Step (Converter::*)(RunState&);
     // Indexed by the statement word; the option words of CUTCOM/ have no handler of their own.
     static constexpr std::array<Handler, kStmtWordCount> kHandlers{
         &Converter::ReportWordAtLineStart,
@@ -261,38 +256,38 @@ Step Converter::Dispatch(RunContext& ctx) {
         &Converter::ReportWordAtLineStart,
     };
     // No two statement words can stand at the start of one line, so the first match is the one.
-    ctx.wordIndex =
-        ctx.scanned != nullptr ? ctx.scanned->statement : ctx.lineWords.Statement(ctx.lineText);
-    if (ctx.wordIndex < 0 || ctx.wordIndex >= static_cast<int>(kHandlers.size()))
+    state.wordIndex = state.scanned != nullptr ? state.scanned->statement
+                                               : state.lineWords.Statement(state.lineText);
+    if (state.wordIndex < 0 || state.wordIndex >= static_cast<int>(kHandlers.size()))
         return Step::Continue;
-    const Handler handler = kHandlers[static_cast<std::size_t>(ctx.wordIndex)];
+    const Handler handler = kHandlers[static_cast<std::size_t>(state.wordIndex)];
     if (handler == nullptr)
         return Step::Continue;
-    const Step step = (this->*handler)(ctx);
+    const Step step = (this->*handler)(state);
     if (step == Step::Stop && m_result.stopCause.kind == StopKind::None)
-        RecordMissingStartStatements(ctx);
+        RecordMissingStartStatements(state);
     return step;
 }
 
-void Converter::RecordMissingStartStatements(const RunContext& ctx) {
+void Converter::RecordMissingStartStatements(const RunState& state) {
     // Until USRSEQ/ has been accepted every motion statement stops at its position test. Where
     // the clsf holds no start statement further on either, they were never written: the CAM
     // system's plain output, which needs them added.
-    const bool motion = ctx.wordIndex == kStmtRapid || ctx.wordIndex == kStmtGoto ||
-                        ctx.wordIndex == kStmtCircle || ctx.wordIndex == kStmtFedrat ||
-                        ctx.wordIndex == kStmtCutcom;
-    if (!motion || ctx.seqState >= kSeqUsrseq)
+    const bool motion = state.wordIndex == kStmtRapid || state.wordIndex == kStmtGoto ||
+                        state.wordIndex == kStmtCircle || state.wordIndex == kStmtFedrat ||
+                        state.wordIndex == kStmtCutcom;
+    if (!motion || state.seqState >= kSeqUsrseq)
         return;
-    const auto anyLineBegins = [&ctx](const std::string& word) {
-        return ctx.clsfText.starts_with(word) ||
-               ctx.clsfText.find("\n" + word) != std::string_view::npos;
+    const auto anyLineBegins = [&state](const std::string& word) {
+        return state.clsfText.starts_with(word) ||
+               state.clsfText.find("\n" + word) != std::string_view::npos;
     };
     if (anyLineBegins(m_settings.stmtWords[kStmtUsrseq]))
         return;
-    if (ctx.seqState == kSeqFrom) {
-        m_result.stopCause = {StopKind::NoUsrseq, ctx.lineNo};
+    if (state.seqState == kSeqFrom) {
+        m_result.stopCause = {StopKind::NoUsrseq, state.lineNo};
     } else if (!anyLineBegins(m_settings.stmtWords[kStmtFrom])) {
-        m_result.stopCause = {StopKind::NoStartStatements, ctx.lineNo};
+        m_result.stopCause = {StopKind::NoStartStatements, state.lineNo};
     }
 }
 
@@ -303,11 +298,11 @@ int Converter::ScanThreads() const {
     return std::clamp(cores - 1, 0, kMostScanThreads);
 }
 
-Step Converter::ReportWordAtLineStart(RunContext& ctx) {
-    const char* word = m_settings.stmtWords[static_cast<std::size_t>(ctx.wordIndex)].c_str();
-    return ReportRunError({RunErrorKind::LineStart, ctx.lineNo, word},
-                          msg::Format(msg::kLineStart, ctx.lineNo, word),
-                          msg::Format(msg::kLineStartStatus, ctx.lineNo, word));
+Step Converter::ReportWordAtLineStart(RunState& state) {
+    const char* word = m_settings.stmtWords[static_cast<std::size_t>(state.wordIndex)].c_str();
+    return ReportRunError({RunErrorKind::LineStart, state.lineNo, word},
+                          msg::Format(msg::kLineStart, state.lineNo, word),
+                          msg::Format(msg::kLineStartStatus, state.lineNo, word));
 }
 
 Step Converter::ReportRunError(RunError error, const std::string& longText,
@@ -358,6 +353,16 @@ std::string Converter::UnusedWordList() const {
     if (m_result.unusedWordsCut)
         list += "…";
     return list;
+}
+
+void Converter::ShowMaxLine(const std::string& label, LineNumber lineNo) {
+    Ask(msg::Format(msg::kMaxLine, label.c_str(), lineNo), BoxStyle::Ok);
+}
+
+void Converter::ShowStatistics() {
+    m_writer.MakeStatisticsTexts();
+    m_result.statistics = m_writer.Statistics();
+    m_listener->ShowStatistics(m_result.statistics);
 }
 
 }  // namespace pellowrin

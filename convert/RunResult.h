@@ -11,6 +11,7 @@
 #include "convert/RunListener.h"
 #include "convert/RunNotice.h"
 #include "convert/StopCause.h"
+#include "ncout/RunStatistics.h"
 #include "platform/TextBuffer.h"
 
 namespace pellowrin {
@@ -46,45 +47,6 @@ struct RunError {
 // How a conversion run ended.
 enum class RunOutcome { Written, Error, Declined, FileError, NotStarted };
 
-// The statistics fields, in the order a run clears them.
-enum class StatField : int {
-    MinX,
-    MinY,
-    MinZ,
-    MaxX,
-    MaxY,
-    MaxZ,
-    Time,
-    RapidDistance,
-    CuttingDistance,
-    ArcCount,
-    OffPlaneCount,
-    LineConversionCount,
-    MaxRDifference,
-    MaxOffPlane,
-    MaxCenterMove,
-};
-inline constexpr std::size_t kStatFieldCount = 15;
-
-struct RunStatistics {
-    Vec3 min, max;
-    double time = 0.0;  // minutes
-    double rapidDist = 0.0;
-    double cutDist = 0.0;
-    int arcCount = 0;
-    int lineConvCount = 0;
-    int offPlaneCount = 0;
-    double maxRDiff = 0.0;
-    double maxOffPlane = 0.0;
-    double maxCenterMove = 0.0;
-    // Each figure as its field shows it; all empty while the run has not shown them.
-    std::array<std::string, kStatFieldCount> texts;
-
-    const std::string& Text(StatField field) const {
-        return texts[static_cast<std::size_t>(field)];
-    }
-};
-
 // A message box of the run, with the user's answer.
 struct RunMessage {
     std::string text;
@@ -106,6 +68,7 @@ struct RunResult {
     std::vector<std::string_view> unusedWords;
     bool unusedWordsCut = false;
     Vec3 from;  // the FROM/ point: where the NC program's increments start
+    Vec3 end;   // where the NC program left the tool
     std::string ncPath;
     // The clsf text as the run read it (UTF-8), held where the views into it cannot move.
     std::unique_ptr<TextBuffer> clsfText = std::make_unique<TextBuffer>();

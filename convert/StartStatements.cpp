@@ -1,7 +1,7 @@
 #include "base/Words.h"
 #include "convert/Converter.h"
 #include "convert/Messages.h"
-#include "convert/RunContext.h"
+#include "convert/RunState.h"
 #include "convert/Truncate.h"
 
 namespace pellowrin {
@@ -13,40 +13,43 @@ constexpr int kLastProgramNumber = 9999;
 
 }  // namespace
 
-Step Converter::HandleFrom(RunContext& ctx) {
-    const LineNumber line = ctx.lineNo;
-    if (ctx.seqState > 0) {
+Step Converter::HandleFrom(RunState& state) {
+    const LineNumber line = state.lineNo;
+    if (state.seqState > 0) {
         return ReportRunError(
             {RunErrorKind::Position, line, Stmt(kStmtFrom)},
             msg::Format(msg::kFromPosition, line, Stmt(kStmtFrom), Stmt(kStmtFrom),
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtFrom)));
     }
-    m_cursor = static_cast<int>(m_settings.stmtWords[kStmtFrom].size());
+    state.reader.StartAt(
+        static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtFrom].size()));
     for (int axis = kX; axis <= kZ; ++axis) {
-        if (ReadNumber(ctx.lineText, true)) {
+        if (state.reader.ReadNumber(state.lineText, true)) {
             return ReportRunError(
                 {RunErrorKind::Number, line, Stmt(kStmtFrom)},
                 msg::Format(msg::kFromNumber, line, Stmt(kStmtFrom), Stmt(kStmtComma), 2, 3),
                 msg::Format(msg::kNumberStatus, line, Stmt(kStmtFrom)));
         }
-        m_min[axis] = m_max[axis] = m_pos[axis] = m_target[axis] = m_from[axis] = m_value;
+        Stats().min[axis] = Stats().max[axis] = state.pos[axis] = state.target[axis] =
+            state.from[axis] = state.reader.Value();
     }
-    ctx.seqState = kSeqFrom;
-    ctx.noStatement = false;
+    state.seqState = kSeqFrom;
+    state.noStatement = false;
     return Step::Continue;
 }
 
-Step Converter::HandleUsrseq(RunContext& ctx) {
-    const LineNumber line = ctx.lineNo;
-    if (ctx.seqState != kSeqFrom) {
+Step Converter::HandleUsrseq(RunState& state) {
+    const LineNumber line = state.lineNo;
+    if (state.seqState != kSeqFrom) {
         return ReportRunError(
             {RunErrorKind::Position, line, Stmt(kStmtUsrseq)},
             msg::Format(msg::kUsrseqPosition, line, Stmt(kStmtUsrseq), Stmt(kStmtFrom),
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
     }
-    m_cursor = static_cast<int>(m_settings.stmtWords[kStmtUsrseq].size());
+    state.reader.StartAt(
+        static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtUsrseq].size()));
     const auto numberError = [&] {
         return ReportRunError(
             {RunErrorKind::Number, line, Stmt(kStmtUsrseq)},
@@ -55,8 +58,9 @@ Step Converter::HandleUsrseq(RunContext& ctx) {
     };
     int usrseqNumbers[3] = {0, 0, 0};
     for (int& number : usrseqNumbers) {
-        const auto truncated =
-            ReadNumber(ctx.lineText, false) ? std::nullopt : TruncateToInt(m_value);
+        const auto truncated = state.reader.ReadNumber(state.lineText, false)
+                                   ? std::nullopt
+                                   : TruncateToInt(state.reader.Value());
         if (!truncated)
             return numberError();
         number = *truncated;
@@ -74,10 +78,10 @@ Step Converter::HandleUsrseq(RunContext& ctx) {
     const bool valueFits = templateNumber == 4 ? value >= 0 && value <= 9 : value >= 0;
     if (program < kFirstProgramNumber || program > kLastProgramNumber || !valueFits)
         return numberError();
-    m_ncText += msg::Format(msg::kHeaderTemplates[templateNumber - 1], usrseqNumbers[1],
-                            usrseqNumbers[1], usrseqNumbers[2]);
-    ctx.seqState = kSeqUsrseq;
-    ctx.noStatement = false;
+    m_writer.AppendText(msg::Format(msg::kHeaderTemplates[templateNumber - 1], usrseqNumbers[1],
+                                    usrseqNumbers[1], usrseqNumbers[2]));
+    state.seqState = kSeqUsrseq;
+    state.noStatement = false;
     return Step::Continue;
 }
 

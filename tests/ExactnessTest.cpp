@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Words.h"
 #include "bench/ClsfGenerator.h"
+#include "convert/NumberReader.h"
 #include "ncout/DecimalText.h"
+#include "ncout/NcWriter.h"
 #include "platform/ThreadStart.h"
 #include "tests/Harness.h"
 #include "tests/RealCorpus.h"
@@ -324,14 +327,15 @@ TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
     ScriptedHost host;
     MyDlg dialog(host);
     dialog.OnInitDialog();
+    const NcWriter writer(dialog.GetConverter().Settings().digits);
     const std::vector<double> values = AwkwardValues();
     ASSERT_GE(values.size(), 1'000'000u);
     const std::string letter = "X";
     int mismatches = 0;
     for (const double value : values) {
-        const double fast = dialog.GetConverter().RoundDiff(value, 0.0);
+        const double fast = writer.RoundDiff(value, 0.0);
         const double reference = straightforward::RoundDiff(value, 0.0);
-        const std::string fastWord = dialog.GetConverter().FormatWord(letter, false, value);
+        const std::string fastWord = writer.FormatWord(letter, false, value);
         const std::string referenceWord = straightforward::FormatWord(letter, false, value);
         if (!SameBits(fast, reference) && !(std::isnan(fast) && std::isnan(reference))) {
             ADD_FAILURE() << "RoundDiff of " << std::hexfloat << value << ": " << fast << " vs "
@@ -354,14 +358,14 @@ TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
     for (const double edge : {99999.999, -99999.999}) {
         EXPECT_TRUE(FitsNcWord(edge, dialog.GetConverter().Settings().digits));
         EXPECT_TRUE(straightforward::FitsNcWord(edge));
-        const double beyond = dialog.GetConverter().RoundDiff(edge * 1.00000001, 0.0);
+        const double beyond = writer.RoundDiff(edge * 1.00000001, 0.0);
         EXPECT_FALSE(FitsNcWord(beyond, dialog.GetConverter().Settings().digits)) << beyond;
         EXPECT_FALSE(straightforward::FitsNcWord(beyond)) << beyond;
     }
     // The difference itself, as the handlers form it, and the zero test of FormatWord.
-    EXPECT_TRUE(SameBits(dialog.GetConverter().RoundDiff(5.0, 5.0004), 0.0));
-    EXPECT_EQ(dialog.GetConverter().FormatWord(letter, true, -0.0), "");
-    EXPECT_EQ(dialog.GetConverter().FormatWord(letter, false, -0.0), "X-0.");
+    EXPECT_TRUE(SameBits(writer.RoundDiff(5.0, 5.0004), 0.0));
+    EXPECT_EQ(writer.FormatWord(letter, true, -0.0), "");
+    EXPECT_EQ(writer.FormatWord(letter, false, -0.0), "X-0.");
 }
 
 // Field texts of every shape the reader distinguishes.
@@ -431,18 +435,17 @@ TEST(ExactnessTest, ReadNumberMatchesTheStraightforwardReader) {
         for (const std::string& line :
              {"A," + field, "A," + field + ",7.5", "A," + field + ",-1234.5678,0.0000001"}) {
             for (const bool requirePoint : {false, true}) {
-                dialog.GetConverter().m_cursor = 2;
-                dialog.GetConverter().m_value = 0.0;
-                const bool fails = dialog.GetConverter().ReadNumber(line, requirePoint);
+                NumberReader reader(dialog.GetConverter().Settings().stmtWords[kStmtComma]);
+                reader.StartAt(2);
+                const bool fails = reader.ReadNumber(line, requirePoint);
                 const straightforward::Field reference =
                     straightforward::ReadNumber(line, 2, requirePoint);
-                if (fails != reference.fails ||
-                    dialog.GetConverter().m_cursor != reference.cursor ||
-                    !SameBits(dialog.GetConverter().m_value, reference.value)) {
+                if (fails != reference.fails || reader.Cursor() != reference.cursor ||
+                    !SameBits(reader.Value(), reference.value)) {
                     ADD_FAILURE() << "\"" << line << "\" requirePoint " << requirePoint << ": "
-                                  << fails << " " << dialog.GetConverter().m_value << " at "
-                                  << dialog.GetConverter().m_cursor << " vs " << reference.fails
-                                  << " " << reference.value << " at " << reference.cursor;
+                                  << fails << " " << reader.Value() << " at " << reader.Cursor()
+                                  << " vs " << reference.fails << " " << reference.value << " at "
+                                  << reference.cursor;
                     ASSERT_LT(++mismatches, 20);
                 }
             }

@@ -201,7 +201,7 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
 
     Conversion result;
     result.outcome = dialog.OnOK();
-    result.ncText = files.streamed + dialog.GetConverter().m_ncText;
+    result.ncText = files.streamed + dialog.GetConverter().Writer().Text();
     if (result.outcome == RunOutcome::Written)
         result.ncFile = files.files.at(kNcPath);
     for (std::size_t i = earlierMessages; i < host.Messages().size(); ++i)

@@ -53,7 +53,8 @@ struct ConvertOptions {
 // What a user sees after one press of the create button.
 struct Conversion {
     RunOutcome outcome = RunOutcome::NotStarted;
-    std::string ncText;  // the NC text the run made, streamed pieces and m_ncText (LF line ends)
+    std::string
+        ncText;  // the NC text the run made, streamed pieces and the writer's text (LF line ends)
     std::string ncFile;  // bytes written to the NC path by this run, "" when it wrote nothing
     std::vector<std::string> messages;  // the message boxes of this run
     std::string status;

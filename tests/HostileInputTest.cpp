@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/RunContext.h"
+#include "convert/NumberReader.h"
+#include "convert/RunState.h"
 #include "tests/Harness.h"
 #include "tests/TempFolder.h"
 
@@ -260,8 +261,8 @@ TEST(HostileInputTest, ListOfMoreUnusedWordsThanCanBeShownEndsInAnEllipsis) {
 }
 
 TEST(HostileInputTest, LinesAreCountedInSixtyFourBits) {
-    static_assert(sizeof(RunContext::lineNo) == 8 && sizeof(RunContext::circleLineNo) == 8);
-    static_assert(sizeof(Converter::m_cursor) == 8);
+    static_assert(sizeof(RunState::lineNo) == 8 && sizeof(RunState::circleLineNo) == 8);
+    static_assert(sizeof(NumberReader::Position) == 8);
 }
 
 }  // namespace

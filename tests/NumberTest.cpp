@@ -8,7 +8,10 @@
 #include <random>
 
 #include "app/MyDlg.h"
+#include "base/Words.h"
+#include "convert/NumberReader.h"
 #include "ncout/DecimalText.h"
+#include "ncout/NcWriter.h"
 #include "shells/scripted/ScriptedHost.h"
 
 namespace pellowrin {
@@ -17,8 +20,13 @@ namespace {
 class NumberTest : public ::testing::Test {
   protected:
     void SetUp() override { dialog.OnInitDialog(); }
+    const std::string& Comma() const {
+        return dialog.GetConverter().Settings().stmtWords[kStmtComma];
+    }
     ScriptedHost host;
     MyDlg dialog{host};
+    // The writer with the decimals of the program's own settings.
+    const NcWriter writer{DefaultConverterSettings().digits};
 };
 
 constexpr int kPastEnd = -1;  // one past the end of the line
@@ -29,7 +37,7 @@ struct ReadCase {
     bool requirePoint;
     bool fails;
     double value;     // when it succeeds
-    int cursorAfter;  // m_cursor after the call
+    int cursorAfter;  // the cursor after the call
 };
 
 TEST_F(NumberTest, ReadNumberFollowsTheFieldRules) {
@@ -73,54 +81,55 @@ TEST_F(NumberTest, ReadNumberFollowsTheFieldRules) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 40));
-        dialog.GetConverter().m_value = 42.0;
-        dialog.GetConverter().m_cursor = c.cursor;
-        EXPECT_EQ(dialog.GetConverter().ReadNumber(c.line, c.requirePoint), c.fails);
+        NumberReader reader(Comma(), 42.0);
+        reader.StartAt(c.cursor);
+        EXPECT_EQ(reader.ReadNumber(c.line, c.requirePoint), c.fails);
         const int past = static_cast<int>(c.line.size()) + 1;
-        EXPECT_EQ(dialog.GetConverter().m_cursor, c.cursorAfter == kPastEnd ? past : c.cursorAfter);
+        EXPECT_EQ(reader.Cursor(), c.cursorAfter == kPastEnd ? past : c.cursorAfter);
         if (c.fails) {
-            EXPECT_EQ(dialog.GetConverter().m_value, 42.0);
+            EXPECT_EQ(reader.Value(), 42.0);
         } else {
-            EXPECT_DOUBLE_EQ(dialog.GetConverter().m_value, c.value);
+            EXPECT_DOUBLE_EQ(reader.Value(), c.value);
         }
     }
 }
 
 TEST_F(NumberTest, ReadNumberStopsAfterTheFieldsItNeeds) {
     const std::string line = "USRSEQ/1,2,3,4";
-    dialog.GetConverter().m_cursor = 7;
+    NumberReader reader(Comma());
+    reader.StartAt(7);
     for (double expected : {1.0, 2.0, 3.0}) {
-        ASSERT_FALSE(dialog.GetConverter().ReadNumber(line, false));
-        EXPECT_EQ(dialog.GetConverter().m_value, expected);
+        ASSERT_FALSE(reader.ReadNumber(line, false));
+        EXPECT_EQ(reader.Value(), expected);
     }
-    EXPECT_EQ(dialog.GetConverter().m_cursor, 13);
+    EXPECT_EQ(reader.Cursor(), 13);
 }
 
 TEST_F(NumberTest, RoundDiffAndFormatWordExamples) {
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 0.0), "");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", false, 0.0), "X0.");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 100.0), "X100.");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 10.0), "X10.");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, -2.5), "X-2.5");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 0.001), "X0.001");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("Y", true, 0.5), "Y0.5");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("Z", true, 123.4567), "Z123.457");
+    EXPECT_EQ(writer.FormatWord("X", true, 0.0), "");
+    EXPECT_EQ(writer.FormatWord("X", false, 0.0), "X0.");
+    EXPECT_EQ(writer.FormatWord("X", true, 100.0), "X100.");
+    EXPECT_EQ(writer.FormatWord("X", true, 10.0), "X10.");
+    EXPECT_EQ(writer.FormatWord("X", true, -2.5), "X-2.5");
+    EXPECT_EQ(writer.FormatWord("X", true, 0.001), "X0.001");
+    EXPECT_EQ(writer.FormatWord("Y", true, 0.5), "Y0.5");
+    EXPECT_EQ(writer.FormatWord("Z", true, 123.4567), "Z123.457");
     // Not zero, but printing as zero: written, with the sign printf gives it.
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, -0.0001), "X-0.");
-    EXPECT_EQ(dialog.GetConverter().FormatWord("X", true, 1e300).size(), 1u + 301u + 1u);
+    EXPECT_EQ(writer.FormatWord("X", true, -0.0001), "X-0.");
+    EXPECT_EQ(writer.FormatWord("X", true, 1e300).size(), 1u + 301u + 1u);
 
-    const double z = dialog.GetConverter().RoundDiff(5.0, 5.0004);
+    const double z = writer.RoundDiff(5.0, 5.0004);
     EXPECT_EQ(z, 0.0);
     EXPECT_FALSE(std::signbit(z));
-    EXPECT_EQ(dialog.GetConverter().RoundDiff(0.0006, 0.0), 0.001);
-    EXPECT_EQ(dialog.GetConverter().RoundDiff(0.0004, 0.0), 0.0);
+    EXPECT_EQ(writer.RoundDiff(0.0006, 0.0), 0.001);
+    EXPECT_EQ(writer.RoundDiff(0.0004, 0.0), 0.0);
 
     // Increments are measured from the position reached, so rounding does not drift.
     double position = 0.0;
     std::vector<std::string> words;
     for (double x : {0.0004, 0.0008, 0.0012, 0.0016}) {
-        const double step = dialog.GetConverter().RoundDiff(x, position);
-        words.push_back(dialog.GetConverter().FormatWord("X", true, step));
+        const double step = writer.RoundDiff(x, position);
+        words.push_back(writer.FormatWord("X", true, step));
         position += step;
     }
     EXPECT_EQ(words, (std::vector<std::string>{"", "X0.001", "", "X0.001"}));
@@ -141,8 +150,8 @@ TEST_F(NumberTest, FormatWordKeepsTheZerosInFrontOfThePoint) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.digits << " decimals, " << c.value);
-        dialog.GetConverter().Settings().digits = c.digits;
-        EXPECT_EQ(dialog.GetConverter().FormatWord("X", c.dropZero, c.value), c.word);
+        const NcWriter writer(c.digits);
+        EXPECT_EQ(writer.FormatWord("X", c.dropZero, c.value), c.word);
     }
 }
 

@@ -468,7 +468,7 @@ TEST_F(SaveNcFileTest, WriteFailingHalfwayLeavesTheOldFileAndNoTemporaryFile) {
 #else
     MakeNcfFolder();
     WriteBytes(ncf, kOldBytes);
-    dlg.GetConverter().m_ncText = "%\n" + std::string(64 * 1024, 'X') + "\n";
+    dlg.GetConverter().Writer().AppendText("%\n" + std::string(64 * 1024, 'X') + "\n");
 
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -186,9 +186,9 @@ RunState ConvertKeeping(const std::string& clsf) {
     run.ncFile = files.files.count(kNcPath) ? files.files[kNcPath] : "";
     run.message = host.Messages().empty() ? "" : host.Messages().front().text;
     run.from = dialog.LastResult().from;
-    run.end = dialog.GetConverter().m_pos;
-    run.min = dialog.GetConverter().m_min;
-    run.max = dialog.GetConverter().m_max;
+    run.end = dialog.LastResult().end;
+    run.min = dialog.GetConverter().Writer().Statistics().min;
+    run.max = dialog.GetConverter().Writer().Statistics().max;
     return run;
 }
 
@@ -271,9 +271,9 @@ TEST(NcDecoderTest, RealFilesDecodeToTheRunsPathAndExtents) {
         ++converted;
         RunState run;
         run.from = dialog.LastResult().from;
-        run.end = dialog.GetConverter().m_pos;
-        run.min = dialog.GetConverter().m_min;
-        run.max = dialog.GetConverter().m_max;
+        run.end = dialog.LastResult().end;
+        run.min = dialog.GetConverter().Writer().Statistics().min;
+        run.max = dialog.GetConverter().Writer().Statistics().max;
         for (int axis = kX; axis <= kZ; ++axis)
             ASSERT_EQ(run.from[axis], prepared.from[axis]);
 

@@ -1,7 +1,10 @@
 #include "tests/reference/ReferenceConvert.h"
 
 #include "app/MyDlg.h"
+#include "base/Words.h"
+#include "convert/NumberReader.h"
 #include "ncout/DecimalText.h"
+#include "ncout/NcWriter.h"
 #include "shells/scripted/ScriptedHost.h"
 #include "tests/Harness.h"
 
@@ -15,6 +18,12 @@ pellowrin::MyDlg& Dialog() {
     static const bool ready = dialog.OnInitDialog();
     (void)ready;
     return dialog;
+}
+
+// The writer as a run of that dialog makes it.
+const pellowrin::NcWriter& Writer() {
+    static const pellowrin::NcWriter writer(Dialog().GetConverter().Settings().digits);
+    return writer;
 }
 
 }  // namespace
@@ -47,21 +56,21 @@ bool FitsNcWord(double rounded) {
 }
 
 double RoundDiff(double a, double b) {
-    return Dialog().GetConverter().RoundDiff(a, b);
+    return Writer().RoundDiff(a, b);
 }
 
 std::string FormatWord(const std::string& letter, bool dropZero, double value) {
-    return Dialog().GetConverter().FormatWord(letter, dropZero, value);
+    return Writer().FormatWord(letter, dropZero, value);
 }
 
 Field ReadNumber(std::string_view line, int cursor, bool requirePoint) {
-    pellowrin::MyDlg& dialog = Dialog();
-    dialog.GetConverter().m_cursor = cursor;
-    dialog.GetConverter().m_value = 0.0;
+    pellowrin::NumberReader reader(
+        Dialog().GetConverter().Settings().stmtWords[pellowrin::kStmtComma]);
+    reader.StartAt(cursor);
     Field field;
-    field.fails = dialog.GetConverter().ReadNumber(line, requirePoint);
-    field.value = dialog.GetConverter().m_value;
-    field.cursor = dialog.GetConverter().m_cursor;
+    field.fails = reader.ReadNumber(line, requirePoint);
+    field.value = reader.Value();
+    field.cursor = static_cast<int>(reader.Cursor());
     return field;
 }
 

@@ -3,42 +3,14 @@
 #include "base/Words.h"
 #include "convert/Converter.h"
 #include "convert/Messages.h"
-#include "ncout/BlockWriter.h"
+#include "ncout/NcWriter.h"
 
 namespace pellowrin {
-
-void Converter::FlushNcText() {
-    // Behind the blocks that the writing thread has not written yet; it cuts the pieces where
-    // they would be cut here.
-    if (m_blockWriter != nullptr) {
-        m_blockWriter->AddText(m_ncText);
-        return;
-    }
-    if (m_ncText.size() < m_tuning.ncChunkBytes)
-        return;
-    // Without a file to go to (none could be made) the text is dropped: the save step reports
-    // why, and nothing is written.
-    if (m_ncFile)
-        m_ncFile->Append(m_ncText);
-    m_ncHandedBytes += m_ncText.size();
-    m_ncText.clear();
-}
-
-std::uint64_t Converter::NcTextRoom() const {
-    const std::size_t footer = m_settings.ncWords[kNcFooter].size();
-    return m_tuning.mostNcBytes > footer ? m_tuning.mostNcBytes - footer : 0;
-}
-
-bool Converter::NcTextTooLarge() const {
-    if (m_blockWriter != nullptr)
-        return m_blockWriter->Stopped();
-    return m_ncHandedBytes + m_ncText.size() > NcTextRoom();
-}
 
 Step Converter::StopForNcSize(LineNumber line) {
     // Behind the run the writer tells which line made the text too large, or why else it
     // stopped.
-    if (m_blockWriter != nullptr)
+    if (m_writer.Behind())
         return FinishBlocksBehind();
     return ReportRunError({RunErrorKind::NcTooLarge, line, {}}, msg::Format(msg::kNcTooLarge, line),
                           msg::Format(msg::kNcTooLargeStatus, line));
@@ -64,7 +36,7 @@ RunOutcome Converter::SaveNcFile() {
     // them leaves whatever is at the path untouched.
     std::string list;
     try {
-        m_ncText += m_settings.ncWords[kNcFooter];
+        m_writer.AppendText(m_settings.ncWords[kNcFooter]);
         list = UnusedWordList();
     } catch (const std::bad_alloc&) {
         std::string().swap(list);
@@ -74,7 +46,7 @@ RunOutcome Converter::SaveNcFile() {
     const auto declined = [this] {
         Ask(msg::kNotCreated, BoxStyle::Ok);
         SetStatus(msg::kExistsStatus);
-        m_ncFile.reset();
+        m_writer.DropFile();
         return RunOutcome::Declined;
     };
     const auto askOverwrite = [this] {
@@ -89,22 +61,21 @@ RunOutcome Converter::SaveNcFile() {
     // was asked about is never replaced.
     FileStatus status;
     try {
-        if (!m_ncFile)
-            m_ncFile = m_files.BeginTextFile(path);
-        m_ncFile->Append(m_ncText);
-        m_ncText.clear();
+        if (m_writer.File() == nullptr)
+            m_writer.BeginFile(m_files.BeginTextFile(path));
+        m_writer.HandTextToFile();
         bool appeared = false;
-        status = m_ncFile->Place(exists, appeared);
+        status = m_writer.File()->Place(exists, appeared);
         if (status.ok && appeared) {
             // Another program put a file there after the test: the question it would have got.
             if (!askOverwrite())
                 return declined();
-            status = m_ncFile->Place(true, appeared);
+            status = m_writer.File()->Place(true, appeared);
         }
     } catch (const std::bad_alloc&) {
         status = OutOfMemoryError(path);
     }
-    m_ncFile.reset();
+    m_writer.DropFile();
     if (!status.ok)
         return fileError(status);
 
