@@ -55,8 +55,7 @@ Step Converter::HandleCircle(RunState& state) {
             msg::Format(msg::kMissingFeedStatus, line, circle, Stmt(kStmtFedrat)));
     }
 
-    state.reader.StartAt(
-        static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtCircle].size()));
+    state.reader.StartAfter(m_settings.stmtWords[kStmtCircle]);
     double* const fields[7] = {&state.center[kX], &state.center[kY], &state.center[kZ],
                                &state.axis[kX],   &state.axis[kY],   &state.axis[kZ],
                                &state.radius};

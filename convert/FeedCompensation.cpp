@@ -29,8 +29,7 @@ Step Converter::HandleFedrat(RunState& state) {
                               msg::Format(msg::kBeforeIsNot, line, fedrat, Stmt(kStmtGoto)),
                               msg::Format(msg::kPositionStatus, line, fedrat));
     }
-    state.reader.StartAt(
-        static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtFedrat].size()));
+    state.reader.StartAfter(m_settings.stmtWords[kStmtFedrat]);
     const auto feed = state.reader.ReadNumber(state.lineText, false)
                           ? std::nullopt
                           : TruncateToInt(state.reader.Value());
@@ -86,7 +85,7 @@ Step Converter::HandleCutcom(RunState& state) {
                                           Stmt(kStmtLeft), Stmt(kStmtRight)),
                               msg::Format(msg::kErrorStatus, line, cutcom));
     }
-    state.reader.StartAt(static_cast<NumberReader::Position>(optionText.size()));
+    state.reader.StartAfter(optionText);
 
     if (option == kStmtOff) {
         if (state.lineText != optionText) {

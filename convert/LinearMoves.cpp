@@ -67,8 +67,7 @@ Step Converter::HandleGoto(RunState& state) {
         state.target = state.scanned->target;
         state.reader.TakeReadAhead(state.scanned->cursor, state.target[kZ]);
     } else {
-        state.reader.StartAt(
-            static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtGoto].size()));
+        state.reader.StartAfter(m_settings.stmtWords[kStmtGoto]);
         for (int axis = kX; axis <= kZ; ++axis) {
             if (state.reader.ReadNumber(state.lineText, true))
                 return ReportGotoNumberError(state);

@@ -22,8 +22,10 @@ class NumberReader {
     explicit NumberReader(std::string_view separator, double value = 0.0)
         : m_separator(separator), m_value(value) {}
 
-    // The next field starts at cursor (behind the statement word, for the first).
+    // The next field starts at cursor.
     void StartAt(Position cursor) { m_cursor = cursor; }
+    // The first field of a statement stands right behind its word.
+    void StartAfter(std::string_view word) { m_cursor = static_cast<Position>(word.size()); }
     // The field at the cursor into Value(). True when that field is missing or invalid (the
     // value then unchanged).
     bool ReadNumber(std::string_view line, bool requirePoint) {

@@ -22,8 +22,7 @@ Step Converter::HandleFrom(RunState& state) {
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtFrom)));
     }
-    state.reader.StartAt(
-        static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtFrom].size()));
+    state.reader.StartAfter(m_settings.stmtWords[kStmtFrom]);
     for (int axis = kX; axis <= kZ; ++axis) {
         if (state.reader.ReadNumber(state.lineText, true)) {
             return ReportRunError(
@@ -48,8 +47,7 @@ Step Converter::HandleUsrseq(RunState& state) {
                         Stmt(kStmtUsrseq), Stmt(kStmtRapid), Stmt(kStmtGoto), Stmt(kStmtCircle)),
             msg::Format(msg::kPositionStatus, line, Stmt(kStmtUsrseq)));
     }
-    state.reader.StartAt(
-        static_cast<NumberReader::Position>(m_settings.stmtWords[kStmtUsrseq].size()));
+    state.reader.StartAfter(m_settings.stmtWords[kStmtUsrseq]);
     const auto numberError = [&] {
         return ReportRunError(
             {RunErrorKind::Number, line, Stmt(kStmtUsrseq)},
