@@ -94,5 +94,27 @@ TEST(LayoutTest, EveryIncludePointsDown) {
                                << testing::PrintToString(wrong);
 }
 
+// The engine's library is built from the engine's folders alone, so that the command line and
+// the picture, which link only it, carry no dialog.
+TEST(LayoutTest, TheEngineLibraryHoldsOnlyTheEngine) {
+    const std::string cmake =
+        test::ReadBytes(std::string(PELLOWRIN_SOURCE_DIR) + "/CMakeLists.txt");
+    const std::regex sources(
+        R"((?:add_library\(pellowrin_core STATIC|target_sources\(pellowrin_core PRIVATE)([^)]*)\))");
+    const std::regex source(R"(([A-Za-z0-9_]+)/[A-Za-z0-9_/]+\.cpp)");
+    const std::set<std::string> engine = {"base", "platform", "ncout", "convert"};
+    int seen = 0;
+    for (auto block = std::sregex_iterator(cmake.begin(), cmake.end(), sources);
+         block != std::sregex_iterator(); ++block) {
+        const std::string list = (*block)[1];
+        for (auto file = std::sregex_iterator(list.begin(), list.end(), source);
+             file != std::sregex_iterator(); ++file) {
+            ++seen;
+            EXPECT_EQ(engine.count((*file)[1]), 1u) << (*file)[0];
+        }
+    }
+    EXPECT_GT(seen, 15);
+}
+
 }  // namespace
 }  // namespace pellowrin
