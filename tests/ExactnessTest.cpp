@@ -18,6 +18,7 @@
 #include "ncout/DecimalText.h"
 #include "ncout/NcWriter.h"
 #include "platform/ThreadStart.h"
+#include "tests/HardFields.h"
 #include "tests/Harness.h"
 #include "tests/RealCorpus.h"
 #include "tests/reference/ReferenceConvert.h"
@@ -370,29 +371,7 @@ TEST(ExactnessTest, RoundDiffAndFormatWordMatchPrintingOnAMillionValues) {
 
 // Field texts of every shape the reader distinguishes.
 std::vector<std::string> AwkwardFields() {
-    std::vector<std::string> fields = {"",
-                                       "-",
-                                       "+",
-                                       ".",
-                                       "-.",
-                                       "+.",
-                                       "..",
-                                       "1.",
-                                       ".5",
-                                       "-0.0",
-                                       "+0.000",
-                                       "007",
-                                       "1.5.2",
-                                       "1-2",
-                                       "+-1",
-                                       "2+",
-                                       "1e3",
-                                       " 1.0",
-                                       "1.0 ",
-                                       "\t1",
-                                       "1,2",
-                                       "99999999999999999999.5",
-                                       "0.00000000000000000000000001"};
+    std::vector<std::string> fields = test::HardFields();
     // Texts past the exact digits: a value that underflows to a zero of the field's sign, one that
     // rounds to the first magnitude too large, more digits than a double has.
     for (const std::size_t digits : {20u, 100u, 310u, 330u}) {

@@ -16,6 +16,7 @@
 
 #include "convert/NumberReader.h"
 #include "ncout/DecimalText.h"
+#include "tests/HardFields.h"
 #include "tests/reference/IndependentNumbers.h"
 
 namespace pellowrin {
@@ -298,49 +299,7 @@ bool SameField(const std::string& field) {
 }
 
 TEST(IndependentNumbersTest, FastReaderEqualsTheIndependentOnHardFields) {
-    std::vector<std::string> fields = {"",
-                                       "-",
-                                       "+",
-                                       ".",
-                                       "-.",
-                                       "+.",
-                                       "..",
-                                       "1.",
-                                       ".5",
-                                       "-0.0",
-                                       "+0.000",
-                                       "007",
-                                       "1.5.2",
-                                       "1-2",
-                                       "+-1",
-                                       "--1",
-                                       "2+",
-                                       "1e3",
-                                       "1E3",
-                                       "1.0e-3",
-                                       "1d3",
-                                       " 1.0",
-                                       "1.0 ",
-                                       "\t1",
-                                       "1,2",
-                                       "0x1p3",
-                                       "inf",
-                                       "nan",
-                                       "\x82\x4f",
-                                       "0.0005",
-                                       "1.0005",
-                                       "2.675",
-                                       "-0.0625",
-                                       "9007199254740993",
-                                       "9007199254740993.0",
-                                       "900719925474099.3",
-                                       "18446744073709551616",
-                                       "99999999999999999999.5",
-                                       "0.00000000000000000000000001",
-                                       "1234567.12345678",
-                                       "12345678.1234567",
-                                       "-99999.999",
-                                       "99999.9995"};
+    std::vector<std::string> fields = test::HardFields();
     for (const int digits : {15, 16, 17, 19, 20, 22, 23, 99, 100, 101, 308, 309, 310, 330}) {
         fields.push_back(std::string(static_cast<std::size_t>(digits), '9') + ".");
         fields.push_back("-1" + std::string(static_cast<std::size_t>(digits - 1), '0'));
