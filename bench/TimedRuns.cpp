@@ -6,6 +6,10 @@
 //       ratio and the peak memory of the conversions against the clsf size + 64 MiB.
 //   pellowrin_timed_runs lines CONVERT CLSF LINES [RUNS]
 //       the median of RUNS (3) conversions, as time per line, with the peak memory.
+//   pellowrin_timed_runs pieces PIECE_BENCH CLSF [PAIRS [VARIANT...]]
+//       for each variant of pellowrin_piece_bench (all of them unless named), a warm-up pair,
+//       then PAIRS (7) pairs of the variant and the default in turn; prints the median, the
+//       smallest and the largest ratio variant / default of the wall and of the cpu time.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +29,7 @@ constexpr double kBudgetOverClsf = 64 * kMiB;
 
 struct Timed {
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system of the child
     double peakBytes = 0;
     int status = -1;
 };
@@ -51,6 +56,10 @@ Timed Run(const std::vector<std::string>& argv) {
     ::wait4(child, &status, 0, &usage);
     timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     timed.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    timed.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     timed.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return timed;
 }
@@ -136,6 +145,45 @@ int Lines(const std::string& convert, const std::string& clsf, double lines, int
     return 0;
 }
 
+Timed PieceRun(const std::string& bench, const std::string& variant, const std::string& clsf) {
+    const Timed timed = Run({bench, variant, clsf});
+    if (timed.status != 0) {
+        std::fprintf(stderr, "%s %s %s ended with status %d\n", bench.c_str(), variant.c_str(),
+                     clsf.c_str(), timed.status);
+        std::exit(1);
+    }
+    return timed;
+}
+
+// The variant and the default in turn, so that a drift of the machine's speed moves both.
+int Pieces(const std::string& bench, const std::string& clsf, int pairs,
+           std::vector<std::string> variants) {
+    if (variants.empty()) {
+        variants = {"no-slices",         "no-scan-threads", "no-blocks-behind", "blocks-behind",
+                    "no-writing-thread", "no-closer",       "serial",           "default"};
+    }
+    std::printf("%d pairs each on %s (%.1f MiB); ratio variant / default, median [min, max]\n",
+                pairs, clsf.c_str(), FileBytes(clsf) / kMiB);
+    std::printf("%-18s %-24s %-24s %s\n", "variant", "wall", "cpu", "default wall (median)");
+    for (const std::string& variant : variants) {
+        PieceRun(bench, variant, clsf);
+        PieceRun(bench, "default", clsf);
+        std::vector<double> wall, cpu, base;
+        for (int i = 0; i < pairs; ++i) {
+            const Timed a = PieceRun(bench, variant, clsf);
+            const Timed b = PieceRun(bench, "default", clsf);
+            wall.push_back(a.seconds / b.seconds);
+            cpu.push_back(b.cpuSeconds > 0 ? a.cpuSeconds / b.cpuSeconds : 0.0);
+            base.push_back(b.seconds);
+        }
+        const auto [wallMin, wallMax] = std::minmax_element(wall.begin(), wall.end());
+        const auto [cpuMin, cpuMax] = std::minmax_element(cpu.begin(), cpu.end());
+        std::printf("%-18s %.3f [%.3f, %.3f]    %.3f [%.3f, %.3f]    %.3f s\n", variant.c_str(),
+                    Median(wall), *wallMin, *wallMax, Median(cpu), *cpuMin, *cpuMax, Median(base));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,9 +194,15 @@ int main(int argc, char** argv) {
         return Lines(args[1], args[2], std::atof(args[3].c_str()),
                      args.size() > 4 ? std::atoi(args[4].c_str()) : 3);
     }
+    if (args.size() >= 3 && args[0] == "pieces") {
+        return Pieces(args[1], args[2], args.size() > 3 ? std::atoi(args[3].c_str()) : 7,
+                      std::vector<std::string>(args.begin() + std::min<std::size_t>(4, args.size()),
+                                               args.end()));
+    }
     std::fprintf(stderr,
                  "usage: %s pairs CONVERT CLSF [PAIRS]\n"
-                 "       %s lines CONVERT CLSF LINES [RUNS]\n",
-                 argv[0], argv[0]);
+                 "       %s lines CONVERT CLSF LINES [RUNS]\n"
+                 "       %s pieces PIECE_BENCH CLSF [PAIRS [VARIANT...]]\n",
+                 argv[0], argv[0], argv[0]);
     return 64;
 }
