@@ -5,7 +5,8 @@
 #      temporary folder (or $PELLOWRIN_BENCH_DIR; about 0.8 GB, removed at the end),
 #   3. alternates pellowrin-convert --overwrite on the 4,000,000-line file with a durable copy
 #      of it (cp, then sync of the copy) into the same _ncf folder, five pairs after a warm-up,
-#      and prints the median ratio and the peak memory against the clsf size + 64 MiB,
+#      and prints the median ratio and the peak memory against the clsf size + 64 MiB; the same
+#      for a million quarter arcs,
 #   4. prints the time per line at 10^5, 10^6 and 10^7 lines,
 #   5. runs the benchmarks of the hot operations (Google Benchmark).
 # Further arguments go to cmake's configure step.
@@ -39,6 +40,11 @@ echo "== conversion against a durable copy"
 "$bench/pellowrin_gen_clsf" 4000000 "$work/part4m.cls" >/dev/null
 "$bench/pellowrin_timed_runs" pairs "$convert" "$work/part4m.cls" 5
 rm -f "$work/part4m.cls" "$work/_ncf/part4m.ncf"
+
+echo "== a million quarter arcs against a durable copy"
+"$bench/pellowrin_gen_clsf" --arcs 1000000 "$work/arcs1m.cls" >/dev/null
+"$bench/pellowrin_timed_runs" pairs "$convert" "$work/arcs1m.cls" 5
+rm -f "$work/arcs1m.cls" "$work/_ncf/arcs1m.ncf"
 
 echo "== time per line"
 for lines in 100000 1000000 10000000; do
