@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "bench/ClsfText.h"
+
 namespace pellowrin::gen {
 
-class ArcClsfGenerator {
+class ArcClsfGenerator : public ClsfText {
   public:
     explicit ArcClsfGenerator(std::uint64_t arcs, std::uint64_t seed = 1)
-        : m_arcs(arcs), m_random(seed * 0x9E3779B97F4A7C15ull + 7) {}
+        : ClsfText(seed * 0x9E3779B97F4A7C15ull + 7), m_arcs(arcs) {}
 
     // Appends the next lines (at least one) to out; false once the program is complete.
     bool Next(std::string& out) {
@@ -36,39 +38,10 @@ class ArcClsfGenerator {
         return true;
     }
 
-    std::uint64_t Lines() const { return m_lines; }
-
   private:
-    static constexpr std::int64_t kUnit = 10000;  // 0.0001 in the four-decimal fields
     // The arcs wander around this point; the coordinates are written from it.
     static constexpr std::int64_t kBase[3] = {120 * kUnit, 80 * kUnit, -15 * kUnit};
     static constexpr std::int64_t kSafeZ = 50 * kUnit;
-
-    std::uint32_t Random() {
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 7;
-        m_random ^= m_random << 17;
-        return static_cast<std::uint32_t>(m_random >> 16);
-    }
-
-    void Number(std::string& out, std::int64_t value) {
-        if (value < 0) {
-            out += '-';
-            value = -value;
-        }
-        out += std::to_string(value / kUnit);
-        out += '.';
-        char digits[4];
-        for (int i = 3, f = static_cast<int>(value % kUnit); i >= 0; --i, f /= 10)
-            digits[i] = static_cast<char>('0' + f % 10);
-        out.append(digits, 4);
-    }
-
-    void Line(std::string& out, std::string_view text) {
-        out += text;
-        out += '\n';
-        ++m_lines;
-    }
 
     void Point(std::string& out, const std::int64_t (&p)[3]) {
         for (int i = 0; i < 3; ++i) {
@@ -157,9 +130,7 @@ class ArcClsfGenerator {
     }
 
     std::uint64_t m_arcs;
-    std::uint64_t m_random;
     std::uint64_t m_made = 0;
-    std::uint64_t m_lines = 0;
     bool m_started = false;
     bool m_done = false;
     // The tool's point, from kBase.

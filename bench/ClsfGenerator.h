@@ -2,13 +2,15 @@
 
 // Large, realistic clsf programs of 3D surface milling, made on demand and never stored: a
 // raster over a curved surface with four-decimal GOTO/ points (two thirds of them with
-// tool-axis fields), a half-circle XY arc linking every two rows, feed changes, rapids between passes, a
-// cutter-compensated contour now and then, and the ignored and unrecognised lines that CAM
-// output carries. The same line count and seed give the same bytes on every machine: all
+// tool-axis fields), a half-circle XY arc linking every two rows, feed changes, rapids between
+// passes, a cutter-compensated contour now and then, and the ignored and unrecognised lines that
+// CAM output carries. The same line count and seed give the same bytes on every machine: all
 // coordinates are whole numbers of 0.0001 worked out in integers.
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "bench/ClsfText.h"
 
 namespace pellowrin::gen {
 
@@ -16,20 +18,20 @@ namespace pellowrin::gen {
 // must report with its own message.
 enum class Fault {
     None,
-    BadNumber,     // a GOTO/ field with a letter in it
-    LineStart,     // a line beginning with "/"
-    RapidText,     // "RAPID " with a trailing blank
-    NoFeed,        // FEDRAT/MMPM, with an empty field
-    CircleAxis,    // a CIRCLE/ with an oblique axis
-    OpenCutcom,    // the program ends inside a cutter-compensated contour
+    BadNumber,   // a GOTO/ field with a letter in it
+    LineStart,   // a line beginning with "/"
+    RapidText,   // "RAPID " with a trailing blank
+    NoFeed,      // FEDRAT/MMPM, with an empty field
+    CircleAxis,  // a CIRCLE/ with an oblique axis
+    OpenCutcom,  // the program ends inside a cutter-compensated contour
 };
 
-class ClsfGenerator {
+class ClsfGenerator : public ClsfText {
   public:
     ClsfGenerator(std::uint64_t lines, std::uint64_t seed = 1, Fault fault = Fault::None,
                   std::uint64_t faultLine = 0)
-        : m_target(lines < 40 ? 40 : lines),
-          m_random(seed * 0x9E3779B97F4A7C15ull + 1),
+        : ClsfText(seed * 0x9E3779B97F4A7C15ull + 1),
+          m_target(lines < 40 ? 40 : lines),
           m_fault(fault),
           m_faultLine(faultLine) {}
 
@@ -62,22 +64,12 @@ class ClsfGenerator {
         return false;
     }
 
-    std::uint64_t Lines() const { return m_lines; }
-
   private:
     enum class Phase { Start, PassStart, Row, Contour, Done };
 
-    static constexpr std::int64_t kUnit = 10000;  // 0.0001 in the four-decimal fields
     static constexpr std::int64_t kSafeZ = 50 * kUnit;
     static constexpr std::int64_t kStep = 2 * kUnit;  // along a row, 2 mm with some noise
     static constexpr std::int64_t kRowWidth = 3 * kUnit;
-
-    std::uint32_t Random() {
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 7;
-        m_random ^= m_random << 17;
-        return static_cast<std::uint32_t>(m_random >> 16);
-    }
 
     // A smooth surface from integers alone: a sum of two triangle waves, rounded like a
     // polished die surface.
@@ -91,27 +83,8 @@ class ClsfGenerator {
         return height * tri / half - height * tri * (half - tri) / (half * half) / 2;
     }
     static std::int64_t Surface(std::int64_t x, std::int64_t y) {
-        return -20 * kUnit + Wave(x, 180 * kUnit, 7 * kUnit) + Wave(y + x / 3, 130 * kUnit, 4 * kUnit);
-    }
-
-    void Number(std::string& out, std::int64_t value) {
-        if (value < 0) {
-            out += '-';
-            value = -value;
-        }
-        out += std::to_string(value / kUnit);
-        out += '.';
-        const std::int64_t frac = value % kUnit;
-        char digits[4];
-        for (int i = 3, f = static_cast<int>(frac); i >= 0; --i, f /= 10)
-            digits[i] = static_cast<char>('0' + f % 10);
-        out.append(digits, 4);
-    }
-
-    void Line(std::string& out, std::string_view text) {
-        out += text;
-        out += '\n';
-        ++m_lines;
+        return -20 * kUnit + Wave(x, 180 * kUnit, 7 * kUnit) +
+               Wave(y + x / 3, 130 * kUnit, 4 * kUnit);
     }
 
     bool FaultHere(Fault kind) {
@@ -156,9 +129,7 @@ class ClsfGenerator {
         out += digits;
     }
 
-    void Rapid(std::string& out) {
-        Line(out, FaultHere(Fault::RapidText) ? "RAPID " : "RAPID");
-    }
+    void Rapid(std::string& out) { Line(out, FaultHere(Fault::RapidText) ? "RAPID " : "RAPID"); }
 
     void Feed(std::string& out, int feed) {
         if (FaultHere(Fault::NoFeed)) {
@@ -173,7 +144,9 @@ class ClsfGenerator {
     void Start(std::string& out) {
         Line(out, "TOOL PATH/FIXED_CONTOUR,TOOL,BALL-R3");
         Line(out, "TLDATA/MILL,6.0000,3.0000,75.0000,0.0000,0.0000");
-        Line(out, "MSYS/0.0000,0.0000,0.0000,1.0000000,0.0000000,0.0000000,0.0000000,1.0000000,0.0000000");
+        Line(
+            out,
+            "MSYS/0.0000,0.0000,0.0000,1.0000000,0.0000000,0.0000000,0.0000000,1.0000000,0.0000000");
         Line(out, "$$ centerline data");
         Line(out, "PAINT/PATH");
         Line(out, "FROM/0.0000,0.0000,100.0000");
@@ -206,7 +179,8 @@ class ClsfGenerator {
     void Row(std::string& out) {
         const int points = 140 + static_cast<int>(Random() % 40);
         for (int i = 0; i < points; ++i) {
-            const std::int64_t x = m_x + m_direction * (kStep + static_cast<std::int64_t>(Random() % 999));
+            const std::int64_t x =
+                m_x + m_direction * (kStep + static_cast<std::int64_t>(Random() % 999));
             const std::int64_t y = m_y + static_cast<std::int64_t>(Random() % 7) - 3;
             Goto(out, x, y, Surface(x, y), i % 3 != 0);
             if (i % 97 == 50)
@@ -228,7 +202,8 @@ class ClsfGenerator {
         if (FaultHere(Fault::CircleAxis)) {
             out += ",0.0000000,0.7071068,0.7071068,";
         } else {
-            out += clockwise ? ",0.0000000,0.0000000,-1.0000000," : ",0.0000000,0.0000000,1.0000000,";
+            out +=
+                clockwise ? ",0.0000000,0.0000000,-1.0000000," : ",0.0000000,0.0000000,1.0000000,";
         }
         Number(out, r);
         Line(out, ",0.0100,0.5000,6.0000,0.0000");
@@ -278,12 +253,10 @@ class ClsfGenerator {
     }
 
     std::uint64_t m_target;
-    std::uint64_t m_random;
     Fault m_fault;
     std::uint64_t m_faultLine;
     bool m_faultDone = false;
     Phase m_phase = Phase::Start;
-    std::uint64_t m_lines = 0;
     std::uint64_t m_pass = 0;
     int m_rowsLeft = 0;
     int m_direction = 1;
