@@ -13,6 +13,11 @@ struct Vec3 {
 
     double& operator[](int axis) { return v[static_cast<std::size_t>(axis)]; }
     double operator[](int axis) const { return v[static_cast<std::size_t>(axis)]; }
+    Vec3& operator+=(const Vec3& other) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] += other.v[i];
+        return *this;
+    }
     bool IsZero() const { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
     // Summed in this order: distances and times of a long program depend on the last bit.
     double Length() const { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }

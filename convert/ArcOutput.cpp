@@ -165,8 +165,7 @@ void Converter::EmitArcBlock(RunState& state, const Vec3& delta, double endAngle
     block.ijkWords = state.ijkWords;
     block.feed = state.feedRate;
     m_writer.EmitMotionBlock(block);
-    for (int axis = kX; axis <= kZ; ++axis)
-        state.pos[axis] += delta[axis];
+    state.pos += delta;
 
     double low = state.arcAxisNegative ? state.arcStartAngle : endAngle;
     double high = state.arcAxisNegative ? endAngle : state.arcStartAngle;

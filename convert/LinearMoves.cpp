@@ -136,14 +136,12 @@ Step Converter::EmitGotoMove(RunState& state, Vec3& delta) {
 
 void Converter::MoveBy(RunState& state, const Vec3& delta, double feed, bool cutting) {
     m_writer.AccountMove(delta, feed, cutting);
-    for (int axis = kX; axis <= kZ; ++axis)
-        state.pos[axis] += delta[axis];
+    state.pos += delta;
 }
 
 void Converter::EmitFeedMove(RunState& state, bool forceFeed, const Vec3& delta, int feed) {
     m_writer.EmitFeedMove(forceFeed, delta, feed);
-    for (int axis = kX; axis <= kZ; ++axis)
-        state.pos[axis] += delta[axis];
+    state.pos += delta;
 }
 
 }  // namespace pellowrin
