@@ -250,8 +250,7 @@ PlotReport DrawPlot(const std::string& output, const std::string& clsf, const Ru
         request.fields.push_back({std::string(field.label),
                                   DecodeForDisplay(FieldText(run.statistics, field.controlId))});
     }
-    // A written program's status line lists its unused words.
-    const std::string unused = DecodeListForDisplay(run.status);
+    const std::string unused = DecodeListForDisplay(run.unusedWordList);
     if (!unused.empty())
         request.titles.push_back(std::string(UnusedLabel()) + " " + unused);
     const plot::PlotResult result = plot::DrawToolPath(request);

@@ -67,6 +67,8 @@ struct RunResult {
     // into clsfText. Cut: there were more distinct ones than a run keeps.
     std::vector<std::string_view> unusedWords;
     bool unusedWordsCut = false;
+    // Those words as the status line of a written program lists them ("" otherwise).
+    std::string unusedWordList;
     Vec3 from;  // the FROM/ point: where the NC program's increments start
     Vec3 end;   // where the NC program left the tool
     std::string ncPath;

@@ -79,6 +79,7 @@ RunOutcome Converter::SaveNcFile() {
     if (!status.ok)
         return fileError(status);
 
+    m_result.unusedWordList = list;
     SetStatus(list);
     Ask(msg::kCreated, BoxStyle::OkInformation);
     return RunOutcome::Written;

@@ -73,6 +73,7 @@ TEST(ConverterTest, RunsWithoutAWindowAsTheDialogRunsIt) {
     EXPECT_EQ(listener.statuses, std::vector<std::string>{result.status});
     EXPECT_EQ(listener.statisticsShown, 1);
     EXPECT_EQ(result.unusedWords, (std::vector<std::string_view>{"SPINDL", "COOLNT"}));
+    EXPECT_EQ(result.unusedWordList, "SPINDL,COOLNT,");
     EXPECT_FALSE(result.unusedWordsCut);
     EXPECT_EQ(result.from, (Vec3{1.0, 2.0, 3.0}));
     EXPECT_EQ(result.statistics.max, (Vec3{10.0, 5.5, 3.0}));
@@ -114,6 +115,7 @@ TEST(ConverterTest, ResultOfAStopNamesItsLineAndShowsNoStatistics) {
         EXPECT_EQ(result.error.line, c.errorLine);
         EXPECT_EQ(result.error.word, c.word);
         EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.unusedWordList, "");
         EXPECT_EQ(result.stopCause.kind, c.stop);
         EXPECT_EQ(result.messages.size(), 1u);
         EXPECT_EQ(listener.statisticsShown, 0);
@@ -140,6 +142,7 @@ TEST(ConverterTest, OverwriteQuestionGoesToTheCaller) {
             EXPECT_EQ(result.outcome, RunOutcome::Declined);
             EXPECT_EQ(result.stopCause.kind, StopKind::OverwriteDeclined);
             EXPECT_EQ(result.status, "ncf 既存");
+            EXPECT_EQ(result.unusedWordList, "");
             EXPECT_EQ(files.files.at(kNcPath), "old");
         }
     }
