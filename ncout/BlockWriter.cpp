@@ -18,7 +18,13 @@ namespace {
 // Batches handed over and not yet written: enough to ride out a slow moment of either thread.
 constexpr std::size_t kMostReady = 3;
 
+std::atomic<bool> g_catchUpBeforeHandOver{false};
+
 }  // namespace
+
+bool BlockWriter::CatchUpBeforeHandOverForTesting(bool catchUp) {
+    return g_catchUpBeforeHandOver.exchange(catchUp);
+}
 
 void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double value, int digits) {
     if (value == 0.0 && dropZero)
@@ -138,6 +144,10 @@ void BlockWriter::HandOver(bool last) {
     // The blocks written past the cache reach memory before the writing thread is told of them.
     _mm_sfence();
 #endif
+    if (g_catchUpBeforeHandOver.load(std::memory_order_relaxed)) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_failed || (m_ready.empty() && !m_writing); });
+    }
     {
         const std::lock_guard lock(m_mutex);
         // The writing thread may have failed meanwhile: then nothing more is written, and the

@@ -75,6 +75,12 @@ class BlockWriter {
     // text, as the run's own unhanded text would be.
     void TakeRest(std::string& text);
 
+    // For tests: while set, the run waits, each time it hands a batch over, between its look at
+    // this thread's state and the hand-over itself, until this thread has written every batch
+    // handed over before (or has failed). A failure of this thread then falls into that moment,
+    // where it is the hardest to meet. Returns the previous setting.
+    static bool CatchUpBeforeHandOverForTesting(bool catchUp);
+
   private:
     // A block as it waits: 48 bytes, written past the cache (see Add).
     struct alignas(16) Entry {
