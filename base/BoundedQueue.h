@@ -71,13 +71,15 @@ class BoundedQueue {
         m_changed.notify_all();
     }
     // Every wait ends and what is queued is dropped.
+    // A writer that failed stops its queue, perhaps for want of memory: dropping allocates
+    // nothing.
     void Stop() {
-        std::vector<T> dropped;
         {
             const std::lock_guard lock(m_mutex);
             m_stopped = true;
-            for (; m_count > 0; --m_count, m_head = (m_head + 1) % m_ring.size())
-                dropped.push_back(std::move(m_ring[m_head]));
+            for (; m_count > 0; --m_count, m_head = (m_head + 1) % m_ring.size()) {
+                [[maybe_unused]] const T dropped = std::move(m_ring[m_head]);
+            }
         }
         m_changed.notify_all();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "convert/NumberReader.h"
 #include "platform/ThreadStart.h"
@@ -11,8 +12,9 @@ namespace pellowrin {
 
 namespace {
 
-// Pieces in flight per reading thread: enough to keep each busy while the run catches up.
-constexpr int kSlotsPerThread = 3;
+// Pieces scanned ahead per reading thread, besides the one the run reads and the one the thread
+// scans: enough to keep each busy while the run catches up.
+constexpr std::size_t kPiecesAheadPerThread = 2;
 
 // Lines scanned ahead in one piece. A piece of real clsf lines holds far fewer; one of empty or
 // very short lines would otherwise need 48 bytes of scan for every byte of text. The run reads
@@ -29,11 +31,15 @@ std::size_t LineEnd(std::string_view text, std::size_t from) {
 
 LineScan::LineScan(std::string_view text, const std::vector<std::string>& skipWords,
                    const std::vector<std::string>& stmtWords, int separatorIndex, int gotoIndex,
-                   std::size_t pieceBytes, int threads)
-    : m_text(text), m_pieceBytes(std::max<std::size_t>(pieceBytes, 1)) {
+                   std::size_t pieceBytes, int threads, Parallelism::Helpers helpers)
+    : m_text(text),
+      m_pieceBytes(std::max<std::size_t>(pieceBytes, 1)),
+      m_helpers(std::move(helpers)) {
     m_pieceCount = static_cast<std::int64_t>((text.size() + m_pieceBytes - 1) / m_pieceBytes);
-    if (threads <= 0 || m_pieceCount < 2)
+    if (threads <= 0 || m_pieceCount < 2) {
+        m_helpers.KeepOnly(0);
         return;
+    }
     m_threads = threads;
     try {
         m_words = std::make_unique<LineScanWords>();
@@ -42,13 +48,13 @@ LineScan::LineScan(std::string_view text, const std::vector<std::string>& skipWo
         m_words->lineWords.Build(m_words->skipWords, m_words->stmtWords);
         m_words->separator = stmtWords[static_cast<std::size_t>(separatorIndex)];
         m_words->gotoIndex = gotoIndex;
-        m_slots.resize(static_cast<std::size_t>(threads * kSlotsPerThread));
-        m_workers.reserve(static_cast<std::size_t>(threads));
+        m_lanes.reserve(static_cast<std::size_t>(threads));
+        for (int worker = 0; worker < threads; ++worker)
+            m_lanes.push_back(std::make_unique<Lane>(kPiecesAheadPerThread));
         for (int worker = 0; worker < threads; ++worker) {
-            std::thread& thread = m_workers.emplace_back();
-            if (!TryStartThread(thread, [this, worker] { Work(worker); })) {
+            Lane& lane = *m_lanes[static_cast<std::size_t>(worker)];
+            if (!TryStartThread(lane.thread, [this, &lane, worker] { Work(lane, worker); })) {
                 // Each thread has its share of the pieces: with one missing, none reads ahead.
-                m_workers.pop_back();
                 StopWorkers();
                 return;
             }
@@ -59,16 +65,15 @@ LineScan::LineScan(std::string_view text, const std::vector<std::string>& skipWo
 }
 
 void LineScan::StopWorkers() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
+    for (const std::unique_ptr<Lane>& lane : m_lanes)
+        lane->ready.Stop();
+    for (const std::unique_ptr<Lane>& lane : m_lanes) {
+        if (lane->thread.joinable())
+            lane->thread.join();
     }
-    m_freed.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
-    m_workers.clear();
-    m_slots.clear();
+    m_lanes.clear();
     m_threads = 0;
+    m_helpers.KeepOnly(0);
 }
 
 LineScan::~LineScan() {
@@ -106,42 +111,32 @@ void LineScan::ScanLine(std::string_view line, const LineScanWords& words, Scann
     scanned.coordinatesRead = true;
 }
 
-void LineScan::Scan(std::int64_t piece, Slot& slot) const {
-    slot.lines.clear();
+void LineScan::Scan(std::int64_t piece, ScannedPiece& scanned) const {
+    std::vector<ScannedLine>& lines = scanned.lines;
+    lines.clear();
     const std::size_t end = PieceStart(piece + 1);
-    for (std::size_t start = PieceStart(piece);
-         start < end && slot.lines.size() < kMostLinesPerPiece;) {
-        ScannedLine& scanned = slot.lines.emplace_back();
-        scanned.end = LineEnd(m_text, start);
-        ScanLine(m_text.substr(start, scanned.end - start), *m_words, scanned);
-        start = scanned.end + 1;
+    for (std::size_t start = PieceStart(piece); start < end && lines.size() < kMostLinesPerPiece;) {
+        ScannedLine& line = lines.emplace_back();
+        line.end = LineEnd(m_text, start);
+        ScanLine(m_text.substr(start, line.end - start), *m_words, line);
+        start = line.end + 1;
     }
 }
 
-void LineScan::Work(int worker) {
-    const auto slots = static_cast<std::int64_t>(m_slots.size());
+void LineScan::Work(Lane& lane, int worker) {
     for (std::int64_t piece = worker; piece < m_pieceCount; piece += m_threads) {
-        Slot& slot = m_slots[static_cast<std::size_t>(piece % slots)];
-        {
-            // The slot is free once the run has taken the piece it held before.
-            std::unique_lock lock(m_mutex);
-            m_freed.wait(lock, [&] { return m_stop || piece < m_taken + slots; });
-            if (m_stop)
-                return;
-        }
-        bool scanned = true;
+        ScannedPiece scanned;
+        // The memory of a piece that the run has finished with, where there is one.
+        lane.spare.TryPop(scanned);
         try {
-            Scan(piece, slot);
+            Scan(piece, scanned);
+            scanned.scanned = true;
         } catch (const std::bad_alloc&) {
-            std::vector<ScannedLine>().swap(slot.lines);
-            scanned = false;
+            std::vector<ScannedLine>().swap(scanned.lines);
+            scanned.scanned = false;
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            slot.scanned = scanned;
-            slot.piece = piece;
-        }
-        m_done.notify_one();
+        if (!lane.ready.Push(scanned))
+            return;
     }
 }
 
@@ -156,18 +151,16 @@ bool LineScan::Next(Piece& piece) {
         m_next = m_pieceCount;
         return true;
     }
-    piece.end = PieceStart(m_next + 1);
-    const Slot& slot =
-        m_slots[static_cast<std::size_t>(m_next % static_cast<std::int64_t>(m_slots.size()))];
-    {
-        std::unique_lock lock(m_mutex);
-        // The piece before this one is finished with: its slot may take a later piece.
-        m_taken = m_next;
-        m_freed.notify_all();
-        m_done.wait(lock, [&] { return slot.piece == m_next; });
+    const auto threads = static_cast<std::int64_t>(m_threads);
+    if (m_next > 0) {
+        // The piece before this one is finished with: its memory goes back to its thread.
+        m_lanes[static_cast<std::size_t>((m_next - 1) % threads)]->spare.TryPush(m_current);
     }
-    piece.scanned = slot.scanned;
-    piece.lines = slot.lines;
+    piece.end = PieceStart(m_next + 1);
+    if (!m_lanes[static_cast<std::size_t>(m_next % threads)]->ready.Pop(m_current))
+        m_current.scanned = false;
+    piece.scanned = m_current.scanned;
+    piece.lines = m_current.lines;
     ++m_next;
     return true;
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/BoundedQueue.h"
+#include "base/Parallelism.h"
 #include "base/Vec3.h"
 #include "convert/LineWords.h"
 
@@ -49,10 +49,11 @@ class LineScan {
         std::span<const ScannedLine> lines;
     };
 
-    // threads: how many reading threads; 0 or a text of one piece reads nothing ahead.
+    // threads: how many reading threads, helpers the share of the process's threads that they
+    // run on, held while they live; 0 or a text of one piece reads nothing ahead.
     LineScan(std::string_view text, const std::vector<std::string>& skipWords,
              const std::vector<std::string>& stmtWords, int separatorIndex, int gotoIndex,
-             std::size_t pieceBytes, int threads);
+             std::size_t pieceBytes, int threads, Parallelism::Helpers helpers = {});
     ~LineScan();
     LineScan(const LineScan&) = delete;
     LineScan& operator=(const LineScan&) = delete;
@@ -64,16 +65,23 @@ class LineScan {
   private:
     // The scan of one line, as the reading threads make it.
     static void ScanLine(std::string_view line, const LineScanWords& words, ScannedLine& scanned);
-    struct Slot {
-        std::int64_t piece = -1;  // the piece whose scan the slot holds, once done
+    struct ScannedPiece {
         bool scanned = false;
         std::vector<ScannedLine> lines;
+    };
+    // One reading thread's pieces on their way to the run, in order, and the memory of the
+    // pieces that the run has finished with.
+    struct Lane {
+        explicit Lane(std::size_t pieces) : ready(pieces), spare(pieces + 2) {}
+        BoundedQueue<ScannedPiece> ready;
+        BoundedQueue<ScannedPiece> spare;
+        std::thread thread;
     };
 
     std::size_t PieceStart(std::int64_t piece) const;
     void StopWorkers();
-    void Work(int worker);
-    void Scan(std::int64_t piece, Slot& slot) const;
+    void Work(Lane& lane, int worker);
+    void Scan(std::int64_t piece, ScannedPiece& scanned) const;
 
     std::string_view m_text;
     std::unique_ptr<LineScanWords> m_words;
@@ -82,13 +90,10 @@ class LineScan {
     std::int64_t m_next = 0;  // the piece that Next hands out
     int m_threads = 0;
 
-    std::mutex m_mutex;
-    std::condition_variable m_done;   // a slot was filled
-    std::condition_variable m_freed;  // the run moved on to a later piece, or stops
-    std::int64_t m_taken = 0;         // pieces handed out so far; their slots may be refilled
-    bool m_stop = false;
-    std::vector<Slot> m_slots;
-    std::vector<std::thread> m_workers;
+    // Thread w scans pieces w, w + threads, ...; the run takes piece n from lane n % threads.
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+    ScannedPiece m_current;  // the piece the run reads, until it asks for the next
+    Parallelism::Helpers m_helpers;
 };
 
 }  // namespace pellowrin
