@@ -63,33 +63,31 @@ void BlockWriter::Batch::Clear() {
 
 BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
                          std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine,
-                         std::uint64_t mostBytes)
+                         std::uint64_t mostBytes, Parallelism::Helpers helper)
     : m_ncWords(ncWords),
       m_digits(digits),
       m_file(file),
       m_chunkBytes(std::max<std::size_t>(chunkBytes, 1)),
       m_batchBlocks(std::max<std::size_t>(batchBlocks, 1)),
       m_runLine(runLine),
-      m_mostBytes(mostBytes) {
+      m_mostBytes(mostBytes),
+      m_ready(kMostReady),
+      m_spare(kMostReady),
+      m_helper(std::move(helper)) {
     try {
         m_filling.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
-        m_ready.reserve(kMostReady);
-        m_spare.reserve(kMostReady);
         m_out.reserve(m_chunkBytes + 4096);
         // Not started (no thread to be had): the run writes its blocks itself.
         TryStartThread(m_thread, [this] { Work(); });
     } catch (const std::bad_alloc&) {
         // Not started: the run writes its blocks itself.
     }
+    if (!m_thread.joinable())
+        m_helper.KeepOnly(0);
 }
 
 BlockWriter::~BlockWriter() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_ready.clear();
-    }
-    m_changed.notify_all();
+    m_ready.Stop();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -122,20 +120,13 @@ void BlockWriter::PushText(std::string& text, bool mayEndPiece) {
 }
 
 void BlockWriter::HandOver(bool last) {
-    Batch next;
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_ready.size() < kMostReady; });
-        if (m_failed) {
-            // Nothing more can be written; the run learns why from Finish.
-            m_filling.Clear();
-            return;
-        }
-        if (!m_spare.empty()) {
-            next = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
+    if (Stopped()) {
+        // Nothing more can be written; the run learns why from Finish.
+        m_filling.Clear();
+        return;
     }
+    Batch next;
+    m_spare.TryPop(next);
     // Made here, so that running out of memory for it is the run's to report. The last batch
     // needs none: finishing allocates nothing, on the way to an error message too.
     if (!last && !next.entries)
@@ -144,72 +135,46 @@ void BlockWriter::HandOver(bool last) {
     // The blocks written past the cache reach memory before the writing thread is told of them.
     _mm_sfence();
 #endif
-    if (g_catchUpBeforeHandOver.load(std::memory_order_relaxed)) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_failed || (m_ready.empty() && !m_writing); });
-    }
-    {
-        const std::lock_guard lock(m_mutex);
-        // The writing thread may have failed meanwhile: then nothing more is written, and the
-        // line it failed at stays the one the run reports.
-        if (m_failed) {
-            m_filling.Clear();
-            return;
-        }
-        m_ready.push_back(std::move(m_filling));
-    }
-    m_changed.notify_all();
+    if (g_catchUpBeforeHandOver.load(std::memory_order_relaxed))
+        m_ready.WaitIdle();
+    // The writing thread may fail meanwhile: its queue is stopped then, nothing more is written,
+    // and the line it failed at stays the one the run reports.
+    if (!m_ready.Push(m_filling))
+        m_filling.Clear();
     m_filling = std::move(next);
 }
 
 BlockWriter::Outcome BlockWriter::Finish(LineNumber& line) {
     HandOver(true);
-    std::unique_lock lock(m_mutex);
-    // A failed thread drops what is ready; it may still be busy with the batch it failed on.
-    m_changed.wait(lock, [this] { return !m_writing && (m_failed || m_ready.empty()); });
+    // A failed thread drops what is ready, and has stopped its queue only once it was done with
+    // the batch it failed on.
+    m_ready.WaitIdle();
+    if (!m_ready.Stopped())
+        return Outcome::Written;
     line = m_failedLine;
-    return m_failed ? m_failure : Outcome::Written;
+    return m_failure;
 }
 
 void BlockWriter::Work() {
-    for (;;) {
-        Batch batch;
-        bool write = false;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stop || !m_ready.empty(); });
-            if (m_stop)
-                return;
-            batch = std::move(m_ready.front());
-            m_ready.erase(m_ready.begin());
-            // Once a batch has failed, nothing more is written.
-            write = !m_failed;
-            m_writing = write;
-        }
+    Batch batch;
+    while (m_ready.Pop(batch)) {
         Outcome failure = Outcome::Written;
-        if (write) {
-            try {
-                if (!Write(batch))
-                    failure = Outcome::TooLarge;
-            } catch (const std::bad_alloc&) {
-                failure = Outcome::OutOfMemory;
-            }
+        try {
+            if (!Write(batch))
+                failure = Outcome::TooLarge;
+        } catch (const std::bad_alloc&) {
+            failure = Outcome::OutOfMemory;
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_writing = false;
-            if (failure != Outcome::Written) {
-                m_failed = true;
-                m_failure = failure;
-                m_failedLine = m_writingLine;
-                m_ready.clear();
-                m_stopped.store(true, std::memory_order_relaxed);
-            }
-            batch.Clear();
-            if (m_spare.size() < kMostReady)
-                m_spare.push_back(std::move(batch));
+        if (failure != Outcome::Written) {
+            m_failure = failure;
+            m_failedLine = m_writingLine;
+            m_stopped.store(true, std::memory_order_relaxed);
+            m_ready.Stop();
+            return;
         }
-        m_changed.notify_all();
+        batch.Clear();
+        m_spare.TryPush(batch);
+        m_ready.Done();
     }
 }
 

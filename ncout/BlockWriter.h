@@ -2,17 +2,17 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "base/BoundedQueue.h"
 #include "base/LineNumber.h"
+#include "base/Parallelism.h"
 #include "ncout/BlockText.h"
 #include "ncout/NcBlock.h"
 
@@ -42,10 +42,11 @@ class BlockWriter {
   public:
     // ncWords and digits as the run formats them; file takes the text (none: it is dropped).
     // runLine is the run's line counter, read when a block is handed over. The text may grow to
-    // mostBytes, counted from the first byte handed over.
+    // mostBytes, counted from the first byte handed over. helper: the thread's share of the
+    // process's threads, held while it runs.
     BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
                 std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine,
-                std::uint64_t mostBytes);
+                std::uint64_t mostBytes, Parallelism::Helpers helper = {});
     ~BlockWriter();  // drops whatever is not written yet
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -123,13 +124,11 @@ class BlockWriter {
     // neither has to take the other's cache line.
     alignas(64) Batch m_filling;  // the run's, until it is handed over
 
-    alignas(64) std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Batch> m_ready;  // its room reserved: handing over allocates nothing
-    std::vector<Batch> m_spare;  // written batches, their memory kept for the next ones
-    bool m_writing = false;
-    bool m_stop = false;
-    bool m_failed = false;
+    // Both made with their room: handing over allocates nothing. A failed writer stops m_ready,
+    // so that nothing handed over after its failure is written.
+    alignas(64) BoundedQueue<Batch> m_ready;
+    BoundedQueue<Batch> m_spare;  // written batches, their memory kept for the next ones
+    // Set by this thread before it stops m_ready, read once that has stopped.
     Outcome m_failure = Outcome::Written;
     LineNumber m_failedLine = 0;
     std::atomic<bool> m_stopped{false};
@@ -139,6 +138,7 @@ class BlockWriter {
     std::uint64_t m_handedBytes = 0;  // given to the file before m_out
     LineNumber m_writingLine = 0;
     std::thread m_thread;
+    Parallelism::Helpers m_helper;
 };
 
 }  // namespace pellowrin
