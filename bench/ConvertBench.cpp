@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/MyDlg.h"
 #include "platform/FileServices.h"
@@ -21,7 +22,7 @@ class BenchFiles : public FileServices {
   public:
     explicit BenchFiles(std::string clsf) : m_clsf(std::move(clsf)) {}
 
-    FileStatus ReadTextFile(const std::string&, TextBuffer& text) override {
+    FileStatus ReadTextFile(const std::string&, TextBuffer& text, const Parallelism&) override {
         text.Assign(m_clsf);
         return FileStatus::Ok();
     }
@@ -53,6 +54,8 @@ void ConvertLargestCorpusFile(benchmark::State& state) {
     ScriptedHost host;
     BenchFiles files(clsf);
     MyDlg dialog(host, files);
+    dialog.GetConverter().Tuning().parallelism =
+        Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/MyDlg.h"
 #include "platform/FileServices.h"
@@ -38,7 +39,7 @@ class HandOverFiles : public FileServices {
     std::string clsf;
     std::size_t ncBytes = 0;
 
-    FileStatus ReadTextFile(const std::string&, TextBuffer& text) override {
+    FileStatus ReadTextFile(const std::string&, TextBuffer& text, const Parallelism&) override {
         text.Assign(std::move(clsf));
         return FileStatus::Ok();
     }
@@ -64,6 +65,8 @@ struct Run {
 Run ConvertOnce(FileServices& files, const std::string& path) {
     ScriptedHost host;
     MyDlg dialog(host, files);
+    dialog.GetConverter().Tuning().parallelism =
+        Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
     dialog.OnInitDialog();
     host.SetChooserResult(path);
     dialog.OnBrowse();

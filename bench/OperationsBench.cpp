@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
@@ -22,7 +23,7 @@ constexpr const char* kClsfPath = "/bench/part.cls";
 class DroppingFiles : public FileServices {
   public:
     explicit DroppingFiles(std::string clsf) : m_clsf(std::move(clsf)) {}
-    FileStatus ReadTextFile(const std::string&, TextBuffer& text) override {
+    FileStatus ReadTextFile(const std::string&, TextBuffer& text, const Parallelism&) override {
         text.Assign(m_clsf);
         return FileStatus::Ok();
     }
@@ -30,7 +31,7 @@ class DroppingFiles : public FileServices {
     FileStatus WriteTextFileSafely(const std::string&, std::string_view) override {
         return FileStatus::Ok();
     }
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string&) override {
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string&, const Parallelism&) override {
         class Counting : public PendingFile {
           public:
             explicit Counting(std::size_t& bytes) : m_bytes(bytes) {}
@@ -129,6 +130,8 @@ void ConvertProgram(benchmark::State& state, std::string clsf) {
     ScriptedHost host;
     DroppingFiles files(std::move(clsf));
     MyDlg dialog(host, files);
+    dialog.GetConverter().Tuning().parallelism =
+        Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();

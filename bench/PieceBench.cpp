@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "convert/Converter.h"
 #include "platform/FileServices.h"
@@ -34,7 +35,6 @@ struct NoThreadsWhile {
 struct Refused {
     bool slices = false;         // reading the clsf in slices
     bool writingThread = false;  // the NC file's writing thread, and with it the flusher
-    bool closer = false;         // closing the replaced NC file behind the run
 };
 
 class RefusingFile : public PendingFile {
@@ -48,7 +48,6 @@ class RefusingFile : public PendingFile {
         m_real->Append(text);
     }
     FileStatus Place(bool replace, bool& appeared) override {
-        const NoThreadsWhile guard(m_refused.closer);
         return m_real->Place(replace, appeared);
     }
 
@@ -61,19 +60,23 @@ class RefusingFile : public PendingFile {
 class RefusingFiles : public FileServices {
   public:
     RefusingFiles(FileServices& real, const Refused& refused) : m_real(real), m_refused(refused) {}
-    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text,
+                            const Parallelism& parallelism) override {
         const NoThreadsWhile guard(m_refused.slices);
-        return m_real.ReadTextFile(path, text);
+        return m_real.ReadTextFile(path, text, parallelism);
     }
     bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
         return m_real.WriteTextFileSafely(path, text);
     }
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        return std::make_unique<RefusingFile>(m_real.BeginTextFile(path), m_refused);
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path,
+                                               const Parallelism& parallelism) override {
+        return std::make_unique<RefusingFile>(m_real.BeginTextFile(path, parallelism), m_refused);
     }
-    std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path) override {
-        return std::make_unique<RefusingFile>(m_real.BeginTextFileInNewFolder(path), m_refused);
+    std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path,
+                                                          const Parallelism& parallelism) override {
+        return std::make_unique<RefusingFile>(m_real.BeginTextFileInNewFolder(path, parallelism),
+                                              m_refused);
     }
 
   private:
@@ -92,7 +95,7 @@ class QuietListener : public RunListener {
 
 constexpr const char* kVariants =
     "default, no-scan-threads, no-blocks-behind, blocks-behind, no-slices, no-writing-thread,\n"
-    "no-closer, serial (all of them off)";
+    "serial (all of them off)";
 
 }  // namespace
 
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     const std::string clsf = argv[2];
     Refused refused;
     RunTuning tuning;
+    tuning.parallelism = Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
     if (variant == "no-scan-threads") {
         tuning.scanThreads = 0;
     } else if (variant == "no-blocks-behind") {
@@ -115,12 +119,10 @@ int main(int argc, char** argv) {
         refused.slices = true;
     } else if (variant == "no-writing-thread") {
         refused.writingThread = true;
-    } else if (variant == "no-closer") {
-        refused.closer = true;
     } else if (variant == "serial") {
         tuning.scanThreads = 0;
         tuning.blocksBehind = 0;
-        refused = {true, true, true};
+        refused = {true, true};
     } else if (variant != "default") {
         std::fprintf(stderr, "unknown variant %s\nvariants: %s\n", argv[1], kVariants);
         return 64;

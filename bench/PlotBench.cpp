@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "app/MyDlg.h"
 #include "base/Words.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         ScriptedHost host;
         MyDlg dialog(host, RealFileServices());
+        dialog.GetConverter().Tuning().parallelism =
+            Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
         dialog.OnInitDialog();
         host.SetChooserResult(clsfPath);
         dialog.OnBrowse();
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
         request.outputPath = (folder / name).string();
         request.titles = {"surface.cls", ncPath};
         request.expected = expected;  // as pellowrin-convert gives them
+        request.parallelism = Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
         const double before = ResidentMiB();
         ResetPeak();
         const auto start = Clock::now();

@@ -4,6 +4,7 @@
 // their ratio. Needs an X display (bench/run-window-benchmark.sh starts Xvfb).
 //   pellowrin_window_bench CONVERT CLSF PAIRS
 
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
         AnsweringBoxes boxes;
         auto window = std::make_unique<DialogWindow>();
         MyDlg dlg(*window);
+        dlg.GetConverter().Tuning().parallelism =
+            pellowrin::Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
         window->Attach(dlg);
         dlg.OnInitDialog();
         DialogWindow::TestHooks hooks;

@@ -131,8 +131,9 @@ class CommandFiles : public FileServices {
     void SetBeforeWrite(BeforeWrite check) { m_beforeWrite = std::move(check); }
     bool Refused() const { return m_refused; }
 
-    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
-        return m_real.ReadTextFile(path, text);
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text,
+                            const Parallelism& parallelism) override {
+        return m_real.ReadTextFile(path, text, parallelism);
     }
 
     bool PathExists(const std::string& path) override { return m_real.PathExists(path); }
@@ -144,7 +145,8 @@ class CommandFiles : public FileServices {
     // The NC file that the run streams into, with the last look just before it is put in
     // place. --mkdir makes the NC path's own folder, and only when it is _ncf: never a folder
     // above it.
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path,
+                                               const Parallelism& parallelism) override {
         class Pending : public PendingFile {
           public:
             Pending(CommandFiles& files, std::unique_ptr<PendingFile> real)
@@ -172,7 +174,8 @@ class CommandFiles : public FileServices {
                                     .parent_path()
                                     .filename() == kNcfFolderName;
         return std::make_unique<Pending>(
-            *this, makeFolder ? m_real.BeginTextFileInNewFolder(path) : m_real.BeginTextFile(path));
+            *this, makeFolder ? m_real.BeginTextFileInNewFolder(path, parallelism)
+                              : m_real.BeginTextFile(path, parallelism));
     }
 
   private:
@@ -231,8 +234,10 @@ std::string NcPathOf(const std::string& clsf) {
 #ifdef PELLOWRIN_PLOT
 // The picture of the program just written, from the NC file on the disk and the run's start
 // point, with the result fields as the window shows them.
-PlotReport DrawPlot(const std::string& output, const std::string& clsf, const RunResult& run) {
+PlotReport DrawPlot(const std::string& output, const std::string& clsf, const RunResult& run,
+                    const Parallelism& parallelism) {
     plot::PlotRequest request;
+    request.parallelism = parallelism;
     request.ncPath = run.ncPath;
     request.start = run.from;
     request.outputPath = output;
@@ -263,8 +268,9 @@ PlotReport DrawPlot(const std::string& output, const std::string& clsf, const Ru
 
 }  // namespace
 
-int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
-                std::ostream& err, const Console& console) {
+int ConvertFile(const ConvertOptions& options, const Parallelism& parallelism,
+                const std::string& clsf, std::ostream& out, std::ostream& err,
+                const Console& console) {
     const std::string clsfPath = FullPath(clsf);
     // With --json nothing but the objects goes out, not even on a terminal.
     ProgressLine progress(err, console.progressOnErr && !options.json);
@@ -272,6 +278,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     CommandFiles files(RealFileServices(), options.mkdir);
     Converter converter(files);
     converter.Configure(DefaultConverterSettings());
+    converter.Tuning().parallelism = parallelism;
 
     // Judged when the run has reached the end of the clsf and is about to write, so that
     // --strict can keep an existing NC file as it was.
@@ -331,7 +338,7 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
             plot = PlotReport{false, "ncf を作成しなかったので、図は描きません。"};
             return;
         }
-        plot = DrawPlot(options.plot, clsf, run);
+        plot = DrawPlot(options.plot, clsf, run, parallelism);
         if (!plot->written)
             exitStatus = kExitPlotError;
     };
@@ -375,11 +382,11 @@ int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ost
     return exitStatus;
 }
 
-int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                   bool progressOnErr, bool outIsTerminal, bool errIsTerminal) {
+int RunConversions(const ConvertOptions& options, const Parallelism& parallelism, std::ostream& out,
+                   std::ostream& err, bool progressOnErr, bool outIsTerminal, bool errIsTerminal) {
     const std::vector<std::string>& clsfs = options.clsfs;
     if (clsfs.size() == 1) {
-        return ConvertFile(options, clsfs.front(), out, err,
+        return ConvertFile(options, parallelism, clsfs.front(), out, err,
                            {"", progressOnErr, outIsTerminal, errIsTerminal});
     }
 
@@ -409,7 +416,7 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
         for (std::size_t c = nextChain++; c < chains.size(); c = nextChain++) {
             for (const std::size_t i : chains[c]) {
                 Result& result = results[i];
-                result.status = ConvertFile(options, clsfs[i], result.out, result.err,
+                result.status = ConvertFile(options, parallelism, clsfs[i], result.out, result.err,
                                             {clsfs[i] + ": ", false, outIsTerminal, errIsTerminal});
                 const std::lock_guard lock(mutex);
                 result.done = true;
@@ -417,13 +424,32 @@ int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostrea
             }
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        std::min(chains.size(), options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores);
-    std::vector<std::thread> workers(threads);
+    // The files share the process's threads, each converted on one of them, and their runs take
+    // what is left. This thread only waits for them: the first converts in its stead.
+    const std::size_t wanted =
+        std::min(chains.size(), options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
+                                                 : static_cast<std::size_t>(parallelism.Threads()));
+    std::vector<Parallelism::Helpers> shares;
+    shares.emplace_back();
+    while (shares.size() < wanted) {
+        Parallelism::Helpers share = parallelism.Take(1);
+        if (share.Count() == 0)
+            break;
+        shares.push_back(std::move(share));
+    }
+    std::vector<std::thread> workers(shares.size());
     std::size_t started = 0;
-    for (std::thread& worker : workers)
-        started += TryStartThread(worker, work) ? 1 : 0;
+    for (std::size_t w = 0; w < workers.size(); ++w) {
+        // Its share goes back as soon as it has no file left, for the runs still going.
+        if (TryStartThread(workers[w], [&work, &share = shares[w]] {
+                work();
+                share.KeepOnly(0);
+            })) {
+            ++started;
+        } else {
+            shares[w].KeepOnly(0);
+        }
+    }
     // Without a thread to be had, this one converts every file, then reports them all.
     if (started == 0)
         work();

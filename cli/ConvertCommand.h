@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Parallelism.h"
 #include "cli/Options.h"
 
 namespace pellowrin::cli {
@@ -18,16 +19,20 @@ struct Console {
 };
 
 // One conversion with the dialog's settings and NC path, answered as the options say; then the
-// warnings about what was written. Returns the exit status.
-int ConvertFile(const ConvertOptions& options, const std::string& clsf, std::ostream& out,
-                std::ostream& err, const Console& console);
+// warnings about what was written. The run's threads come from parallelism. Returns the exit
+// status.
+int ConvertFile(const ConvertOptions& options, const Parallelism& parallelism,
+                const std::string& clsf, std::ostream& out, std::ostream& err,
+                const Console& console);
 
-// Every clsf of the options, each converted as if alone, side by side on options.jobs threads;
-// the output of each file is shown whole and in the order of the arguments. Returns the highest
+// Every clsf of the options, each converted as if alone, side by side on up to options.jobs
+// threads (0: as many as parallelism has), which share parallelism with the runs' own; the
+// output of each file is shown whole and in the order of the arguments. Returns the highest
 // exit status.
 // progressOnErr: err shows the progress line in place; outIsTerminal, errIsTerminal: the
 // streams are shown on a terminal, their texts with control characters escaped.
-int RunConversions(const ConvertOptions& options, std::ostream& out, std::ostream& err,
-                   bool progressOnErr, bool outIsTerminal = false, bool errIsTerminal = false);
+int RunConversions(const ConvertOptions& options, const Parallelism& parallelism, std::ostream& out,
+                   std::ostream& err, bool progressOnErr, bool outIsTerminal = false,
+                   bool errIsTerminal = false);
 
 }  // namespace pellowrin::cli

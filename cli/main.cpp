@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/Parallelism.h"
 #include "cli/ConvertCommand.h"
 #include "cli/Options.h"
 #include "cli/StandardStreams.h"
@@ -43,7 +46,10 @@ int main(int argc, char** argv) {
     }
     if (options.json)
         streams.WriteOutputAsUtf8();
-    return report.Finish(RunConversions(options, std::cout, std::cerr, streams.ErrIsTerminal(),
-                                        streams.OutShownOnTerminal(),
+    // The one count of threads for the whole process, which every stage takes its own from.
+    const pellowrin::Parallelism parallelism(
+        std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    return report.Finish(RunConversions(options, parallelism, std::cout, std::cerr,
+                                        streams.ErrIsTerminal(), streams.OutShownOnTerminal(),
                                         streams.ErrShownOnTerminal()));
 }

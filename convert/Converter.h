@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "base/LineNumber.h"
+#include "base/Parallelism.h"
 #include "base/Vec3.h"
 #include "convert/ArcStatus.h"
 #include "convert/ConverterSettings.h"
@@ -86,7 +88,8 @@ class Converter {
     // The status line's list: every word followed by ",", as far as the words fit whole in
     // kMostUnusedListBytes; "…" after the last one shown when any word is not shown.
     std::string UnusedWordList() const;
-    int ScanThreads() const;
+    // How many threads read the clsf ahead of the run; helpers is their share of the process's.
+    int ScanThreads(Parallelism::Helpers& helpers) const;
     void AddNotice(NoticeKind kind, LineNumber line, double figure);
     // Shows the error and stops the run; error is what the status text names.
     Step ReportRunError(RunError error, const std::string& longText, const std::string& statusText);
@@ -131,8 +134,9 @@ class Converter {
     Step ProcessLine(RunState& state);
     // The run error of a conversion that ran out of memory, naming the line it had reached.
     RunOutcome ReportOutOfMemory(LineNumber line);
-    // Whether this run's straight moves are written behind it, in a thread of their own.
-    bool BlocksBehind(std::size_t clsfBytes) const;
+    // Whether this run's straight moves are written behind it, in a thread of their own; its
+    // share of the process's threads when so.
+    std::optional<Parallelism::Helpers> BlocksBehind(std::size_t clsfBytes) const;
     // Waits for the blocks written behind the run and detaches their writer; Stop (with the
     // message given) when it ran out of memory on the way.
     Step FinishBlocksBehind();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Parallelism.h"
+
 namespace pellowrin {
 
 // What the program converts with: the words it reads and writes and the limits of its arcs.
@@ -28,16 +30,21 @@ std::string NcPathFor(const std::string& clsfPath, const ConverterSettings& sett
 // How a run divides its work. The program chooses for itself; tests and benchmarks force the
 // smallest pieces or no threads at all.
 struct RunTuning {
+    // The process's threads, which the run's reading threads, its block writer and the NC file's
+    // writing come from; only the run's own thread by default.
+    Parallelism parallelism;
     // The NC text of a run, footer included, may grow to this (LF line ends): 2 GiB, more than any
     // control takes in, so that a wrong radius or a hostile clsf cannot fill the disk.
     static constexpr std::uint64_t kMostNcBytes = std::uint64_t{1} << 31;
 
     // Threads that read the clsf ahead of the run, in pieces of scanPieceBytes; as many as the
-    // cores allow when negative.
+    // parallelism has free (a few at most) when negative. A count of 0 or more is started as it
+    // is, whatever the parallelism has free.
     int scanThreads = -1;
     std::size_t scanPieceBytes = std::size_t{256} << 10;
     // Whether a thread of its own writes the straight moves: 1 always, 0 never, negative when the
-    // cores and the clsf make it worth one. It takes the blocks in batches of blockBatch.
+    // parallelism has a thread free and the clsf makes it worth one. It takes the blocks in
+    // batches of blockBatch.
     int blocksBehind = -1;
     std::size_t blockBatch = 4096;
     // The NC text goes to its file in pieces of this size.

@@ -2,7 +2,6 @@
 #include <array>
 #include <new>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "base/Words.h"
@@ -23,9 +22,8 @@ constexpr int kProgressInterval = 123;
 // so a few keep it busy; more would only take cores from other conversions.
 constexpr int kMostScanThreads = 3;
 
-// A thread that writes the blocks behind the run pays where there are cores to spare and lines
-// enough to keep it busy.
-constexpr unsigned kFewestCoresForBlocksBehind = 4;
+// A thread that writes the blocks behind the run pays where there are lines enough to keep it
+// busy.
 constexpr std::size_t kFewestBytesForBlocksBehind = std::size_t{1} << 20;
 
 // Notices of one kind beyond these are not kept: a clsf of a million faulty arcs is told by its
@@ -75,7 +73,8 @@ RunOutcome Converter::RunClsf(const std::string& clsfPath, RunState& state) {
         return RunOutcome::Error;
     }
     // Read in one go, so no other program's write can interleave with the reading.
-    if (const FileStatus read = m_files.ReadTextFile(clsfPath, clsfText); !read.ok) {
+    if (const FileStatus read = m_files.ReadTextFile(clsfPath, clsfText, m_tuning.parallelism);
+        !read.ok) {
         ReportRunError({RunErrorKind::ClsfOpen, 0, {}}, read.description + msg::kNoNcf,
                        msg::kClsfOpenStatus);
         return RunOutcome::Error;
@@ -98,9 +97,11 @@ RunOutcome Converter::RunClsf(const std::string& clsfPath, RunState& state) {
     } detach{m_writer};
     try {
         // The NC text goes to its file while the run makes it, so it is never held whole.
-        m_writer.BeginFile(m_files.BeginTextFile(m_ncPath));
-        if (BlocksBehind(state.clsfText.size()))
-            m_writer.StartBehind(blockWriter, m_tuning.blockBatch, state.lineNo);
+        m_writer.BeginFile(m_files.BeginTextFile(m_ncPath, m_tuning.parallelism));
+        if (std::optional<Parallelism::Helpers> helper = BlocksBehind(state.clsfText.size())) {
+            m_writer.StartBehind(blockWriter, m_tuning.blockBatch, state.lineNo,
+                                 std::move(*helper));
+        }
         if (ConvertLines(state) == Step::Stop)
             return RunOutcome::Error;
         if (state.chordsNoticeLine > 0) {
@@ -130,11 +131,18 @@ bool Converter::NcfFolderExists() {
     return m_files.PathExists(path.substr(0, at + folder.size() - 1));
 }
 
-bool Converter::BlocksBehind(std::size_t clsfBytes) const {
-    if (m_tuning.blocksBehind >= 0)
-        return m_tuning.blocksBehind > 0;
-    return std::thread::hardware_concurrency() >= kFewestCoresForBlocksBehind &&
-           clsfBytes >= kFewestBytesForBlocksBehind;
+std::optional<Parallelism::Helpers> Converter::BlocksBehind(std::size_t clsfBytes) const {
+    if (m_tuning.blocksBehind >= 0) {
+        if (m_tuning.blocksBehind == 0)
+            return std::nullopt;
+        return m_tuning.parallelism.Take(1);
+    }
+    if (clsfBytes < kFewestBytesForBlocksBehind)
+        return std::nullopt;
+    Parallelism::Helpers helper = m_tuning.parallelism.Take(1);
+    if (helper.Count() == 0)
+        return std::nullopt;
+    return helper;
 }
 
 Step Converter::FinishBlocksBehind() {
@@ -166,8 +174,10 @@ Step Converter::ConvertLines(RunState& state) {
     const std::string_view text = state.clsfText;
     // Threads find the lines, their words and their coordinates ahead of the run, which takes
     // them in order; a stop ends the threads with the scan.
+    Parallelism::Helpers scanHelpers;
+    const int scanThreads = ScanThreads(scanHelpers);
     LineScan scan(text, m_settings.skipWords, m_settings.stmtWords, kStmtComma, kStmtGoto,
-                  m_tuning.scanPieceBytes, ScanThreads());
+                  m_tuning.scanPieceBytes, scanThreads, std::move(scanHelpers));
     LineScan::Piece piece;
     while (scan.Next(piece)) {
         // A piece's lines come scanned, one ScannedLine each, or are found here: all of them,
@@ -291,11 +301,13 @@ void Converter::RecordMissingStartStatements(const RunState& state) {
     }
 }
 
-int Converter::ScanThreads() const {
-    if (m_tuning.scanThreads >= 0)
+int Converter::ScanThreads(Parallelism::Helpers& helpers) const {
+    if (m_tuning.scanThreads >= 0) {
+        helpers = m_tuning.parallelism.Take(m_tuning.scanThreads);
         return m_tuning.scanThreads;
-    const auto cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 0, kMostScanThreads);
+    }
+    helpers = m_tuning.parallelism.Take(kMostScanThreads);
+    return helpers.Count();
 }
 
 Step Converter::ReportWordAtLineStart(RunState& state) {

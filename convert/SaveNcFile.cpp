@@ -62,7 +62,7 @@ RunOutcome Converter::SaveNcFile() {
     FileStatus status;
     try {
         if (m_writer.File() == nullptr)
-            m_writer.BeginFile(m_files.BeginTextFile(path));
+            m_writer.BeginFile(m_files.BeginTextFile(path, m_tuning.parallelism));
         m_writer.HandTextToFile();
         bool appeared = false;
         status = m_writer.File()->Place(exists, appeared);

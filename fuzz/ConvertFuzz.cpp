@@ -40,7 +40,8 @@ class FuzzFiles : public FileServices {
     int writes = 0;
     std::string written;
 
-    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text,
+                            const Parallelism&) override {
         if (path != kClsf)
             return FileStatus::Error("no such file");
         std::string bytes = clsf;

@@ -248,7 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream err;
     pellowrin::cli::Console console;
     console.outIsTerminal = console.errIsTerminal = !options.json;
-    const int status = pellowrin::cli::ConvertFile(options, clsfPath.string(), out, err, console);
+    const int status = pellowrin::cli::ConvertFile(options, pellowrin::Parallelism(),
+                                                   clsfPath.string(), out, err, console);
     if (!options.json) {
         CheckTerminalText(out.str());
         CheckTerminalText(err.str());

@@ -163,9 +163,9 @@ bool NcWriter::NcTextTooLarge() const {
 }
 
 bool NcWriter::StartBehind(std::optional<BlockWriter>& slot, std::size_t batchBlocks,
-                           const LineNumber& runLine) {
-    slot.emplace(m_blockWords, m_digits, m_ncFile.get(), m_chunkBytes, batchBlocks, runLine,
-                 m_room);
+                           const LineNumber& runLine, Parallelism::Helpers helper) {
+    slot.emplace(m_blockWords, m_digits, m_ncFile.get(), m_chunkBytes, batchBlocks, runLine, m_room,
+                 std::move(helper));
     if (!slot->Started())
         return false;
     m_blockWriter = &*slot;

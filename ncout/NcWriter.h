@@ -74,9 +74,10 @@ class NcWriter {
     std::uint64_t NcTextRoom() const { return m_room; }
 
     // The straight moves are written from here on behind the run, by a thread of its own kept in
-    // slot; runLine is the run's line counter. False when that thread could not start.
+    // slot, which holds helper while it runs; runLine is the run's line counter. False when that
+    // thread could not start.
     bool StartBehind(std::optional<BlockWriter>& slot, std::size_t batchBlocks,
-                     const LineNumber& runLine);
+                     const LineNumber& runLine, Parallelism::Helpers helper = {});
     bool Behind() const { return m_blockWriter != nullptr; }
     // Waits for the blocks written behind the run and stops writing behind it; nothing when
     // none were. Written: what the run would still hold is the text again; otherwise line is

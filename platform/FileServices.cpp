@@ -100,12 +100,14 @@ class BufferedPendingFile : public PendingFile {
 
 }  // namespace
 
-std::unique_ptr<PendingFile> FileServices::BeginTextFile(const std::string& path) {
+std::unique_ptr<PendingFile> FileServices::BeginTextFile(const std::string& path,
+                                                         const Parallelism&) {
     return std::make_unique<BufferedPendingFile>(*this, path);
 }
 
-std::unique_ptr<PendingFile> FileServices::BeginTextFileInNewFolder(const std::string& path) {
-    return BeginTextFile(path);
+std::unique_ptr<PendingFile> FileServices::BeginTextFileInNewFolder(
+    const std::string& path, const Parallelism& parallelism) {
+    return BeginTextFile(path, parallelism);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Parallelism.h"
 #include "platform/TextBuffer.h"
 
 namespace pellowrin {
@@ -44,8 +45,10 @@ class FileServices {
     virtual ~FileServices() = default;
 
     // Reads the whole file in one go as text: a CR directly before an LF is dropped, every other
-    // byte (NUL and Ctrl-Z included) is kept.
-    virtual FileStatus ReadTextFile(const std::string& path, TextBuffer& text) = 0;
+    // byte (NUL and Ctrl-Z included) is kept. A large file may be read by helper threads taken
+    // from parallelism.
+    virtual FileStatus ReadTextFile(const std::string& path, TextBuffer& text,
+                                    const Parallelism& parallelism) = 0;
 
     // True when anything (file, folder, ...) exists at the path.
     virtual bool PathExists(const std::string& path) = 0;
@@ -55,15 +58,18 @@ class FileServices {
     // file stays behind.
     virtual FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) = 0;
 
-    // Starts the file for the path. This default keeps the text in memory and writes it with
-    // WriteTextFileSafely when it is placed.
-    virtual std::unique_ptr<PendingFile> BeginTextFile(const std::string& path);
+    // Starts the file for the path. Its pieces may go to the disk on helper threads taken from
+    // parallelism, held while the file lives. This default keeps the text in memory and writes
+    // it with WriteTextFileSafely when it is placed.
+    virtual std::unique_ptr<PendingFile> BeginTextFile(const std::string& path,
+                                                       const Parallelism& parallelism);
 
     // Starts the file for a path whose folder may be missing: that folder, and never one above
     // it, is made when the file is placed, so that a run which places nothing leaves no folder
     // behind. The pieces go to the disk meanwhile as with BeginTextFile, beside the folder
     // while it is missing. This default, for file services without folders, is BeginTextFile.
-    virtual std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path);
+    virtual std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path,
+                                                                  const Parallelism& parallelism);
 };
 
 // The reason that a file-error description gives for an error code of the system: errno on

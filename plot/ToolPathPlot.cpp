@@ -9,18 +9,16 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <numbers>
 #include <thread>
 
+#include "base/BoundedQueue.h"
 #include "platform/ThreadStart.h"
 #include "plot/NcDecoder.h"
 
@@ -742,52 +740,6 @@ std::optional<PlotFormat> PlotFormatOf(std::string_view path) {
 
 namespace {
 
-// Batches of moves passed from the reading thread to the drawing one: a fixed set of buffers,
-// each either free, full (waiting to be drawn) or in use.
-class BatchQueue {
-  public:
-    BatchQueue(std::size_t buffers, std::size_t capacity) : m_buffers(buffers) {
-        for (std::vector<Move>& buffer : m_buffers) {
-            buffer.reserve(capacity);
-            m_free.push_back(&buffer);
-        }
-    }
-
-    std::vector<Move>* Free() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_free.empty(); });
-        std::vector<Move>* buffer = m_free.back();
-        m_free.pop_back();
-        buffer->clear();
-        return buffer;
-    }
-    // nullptr: the end.
-    void Full(std::vector<Move>* buffer) {
-        const std::lock_guard lock(m_mutex);
-        m_full.push_back(buffer);
-        m_changed.notify_all();
-    }
-    std::vector<Move>* NextFull() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_full.empty(); });
-        std::vector<Move>* buffer = m_full.front();
-        m_full.pop_front();
-        return buffer;
-    }
-    void Release(std::vector<Move>* buffer) {
-        const std::lock_guard lock(m_mutex);
-        m_free.push_back(buffer);
-        m_changed.notify_all();
-    }
-
-  private:
-    std::vector<std::vector<Move>> m_buffers;
-    std::vector<std::vector<Move>*> m_free;
-    std::deque<std::vector<Move>*> m_full;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-};
-
 // One drawing of the sheet, every view scaled to scaleTo. What the reading of the NC file finds
 // goes into the rest; reachedBeyond: how far, in sheet units, the path reaches out of the box
 // it was scaled to (0 when it stays inside). false with the reason in error.
@@ -861,12 +813,25 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
         // moves; each view working out a batch; cairo drawing the batch before, on this thread
         // alone. At most four batches exist, so memory does not grow with the program.
         constexpr std::size_t kBatch = 1 << 15;
-        BatchQueue queue(4, kBatch);
+        constexpr std::size_t kBatches = 4;
+        BoundedQueue<std::vector<Move>> full(kBatches);
+        BoundedQueue<std::vector<Move>> spare(kBatches);
+        for (std::size_t i = 0; i < kBatches; ++i) {
+            std::vector<Move> batch;
+            batch.reserve(kBatch);
+            spare.Push(batch);
+        }
+        const auto freeBatch = [&spare] {
+            std::vector<Move> batch;
+            spare.Pop(batch);
+            batch.clear();
+            return batch;
+        };
         Counts& counts = sheet.counts;
         bool read = false;
         // The reading, handing each full batch on.
-        const auto readAll = [&](const std::function<void(std::vector<Move>*)>& full) {
-            std::vector<Move>* batch = queue.Free();
+        const auto readAll = [&](const std::function<void(std::vector<Move>&)>& handOn) {
+            std::vector<Move> batch = freeBatch();
             read = DecodeNcFile(
                 request.ncPath, request.start,
                 [&](const Move& move) {
@@ -874,17 +839,22 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
                     ++(move.kind == MoveKind::Rapid ? counts.rapids
                        : move.kind == MoveKind::Cut ? counts.cuts
                                                     : counts.arcs);
-                    batch->push_back(move);
-                    if (batch->size() == kBatch) {
-                        full(batch);
-                        batch = queue.Free();
+                    batch.push_back(move);
+                    if (batch.size() == kBatch) {
+                        handOn(batch);
+                        batch = freeBatch();
                     }
                 },
                 sheet.end, sheet.error);
-            full(batch);
+            handOn(batch);
         };
+        // The reading thread first, then one for each view, as far as the process has threads.
+        const Parallelism::Helpers helpers =
+            request.parallelism.Take(1 + static_cast<int>(pens.size()));
+        int viewHelpers = helpers.Count();
         std::vector<std::thread> workers;
-        std::vector<Move>* working = nullptr;
+        std::vector<Move> working;
+        bool holding = false;
         const auto settle = [&] {
             for (std::thread& worker : workers) {
                 if (worker.joinable())
@@ -893,32 +863,36 @@ bool DrawSheet(const PlotRequest& request, PlotFormat format, const Extents& sca
             workers.clear();
             for (auto& pen : pens)
                 pen->Seal();
-            if (working != nullptr)
-                queue.Release(working);
-            working = nullptr;
+            if (holding)
+                spare.Push(working);
+            holding = false;
         };
         // One batch through the views, each on a thread of its own where one can be had, while
         // cairo draws the batch before.
-        const auto draw = [&](std::vector<Move>* batch) {
+        const auto draw = [&](std::vector<Move>& batch) {
             settle();
-            working = batch;
+            working = std::move(batch);
+            holding = true;
+            int view = 0;
             for (auto& pen : pens) {
-                const auto add = [batch, pen = pen.get()] {
+                const auto add = [batch = &working, pen = pen.get()] {
                     for (const Move& move : *batch)
                         pen->Add(move);
                 };
-                if (!TryStartThread(workers.emplace_back(), add))
+                if (view++ >= viewHelpers || !TryStartThread(workers.emplace_back(), add))
                     add();
             }
             for (auto& pen : pens)
                 pen->Replay();
         };
         std::thread reader;
-        if (TryStartThread(reader, [&] {
-                readAll([&](std::vector<Move>* batch) { queue.Full(batch); });
-                queue.Full(nullptr);
+        if (viewHelpers > 0 && TryStartThread(reader, [&] {
+                readAll([&](std::vector<Move>& batch) { full.Push(batch); });
+                full.Close();
             })) {
-            while (std::vector<Move>* batch = queue.NextFull())
+            --viewHelpers;
+            std::vector<Move> batch;
+            while (full.Pop(batch))
                 draw(batch);
             reader.join();
         } else {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Parallelism.h"
 #include "base/Vec3.h"
 #include "plot/NcDecoder.h"
 
@@ -35,6 +36,8 @@ struct PlotRequest {
     // once; without them it is read once more first. A path that reaches visibly beyond them
     // is drawn again to its own extents.
     std::optional<Extents> expected;
+    // Where the reading and the views' threads come from; none beside the caller's by default.
+    Parallelism parallelism;
 };
 
 struct PlotResult {

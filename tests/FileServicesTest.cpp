@@ -45,7 +45,7 @@ TEST(FileServicesTest, ReadKeepsEveryByteButACarriageReturnBeforeALineFeed) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         WriteBytes(path, c.bytes);
         TextBuffer text(std::string("left over"));
-        const FileStatus status = RealFileServices().ReadTextFile(path, text);
+        const FileStatus status = RealFileServices().ReadTextFile(path, text, Parallelism(8));
         EXPECT_TRUE(status.ok) << status.description;
         EXPECT_EQ(text.View(), c.text);
     }
@@ -82,7 +82,7 @@ TEST(FileServicesTest, LargeFileIsReadWholeAndInOrder) {
             SCOPED_TRACE(threads ? "threads" : "no thread");
             TextBuffer buffer;
             const bool previous = FailThreadStartsForTesting(!threads);
-            const FileStatus status = RealFileServices().ReadTextFile(path, buffer);
+            const FileStatus status = RealFileServices().ReadTextFile(path, buffer, Parallelism(8));
             FailThreadStartsForTesting(previous);
             ASSERT_TRUE(status.ok) << status.description;
             const std::string_view read = buffer.View();
@@ -114,7 +114,8 @@ TEST(FileServicesTest, ReadFailuresNameTheFileAndWhatFailed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TextBuffer text;
-        const FileStatus status = RealFileServices().ReadTextFile(folder / c.name, text);
+        const FileStatus status =
+            RealFileServices().ReadTextFile(folder / c.name, text, Parallelism(8));
         EXPECT_FALSE(status.ok);
         EXPECT_NE(status.description.find(folder / c.name), std::string::npos)
             << status.description;
@@ -133,7 +134,7 @@ TEST(FileServicesTest, ReadWithoutPermissionIsDenied) {
     WriteBytes(path, "FROM/0,0,0\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     TextBuffer text;
-    const FileStatus status = RealFileServices().ReadTextFile(path, text);
+    const FileStatus status = RealFileServices().ReadTextFile(path, text, Parallelism(8));
     EXPECT_FALSE(status.ok);
     EXPECT_NE(status.description.find("アクセスが拒否されました"), std::string::npos);
 #endif

@@ -11,7 +11,8 @@
 
 namespace pellowrin::test {
 
-FileStatus MemoryFiles::ReadTextFile(const std::string& path, TextBuffer& text) {
+FileStatus MemoryFiles::ReadTextFile(const std::string& path, TextBuffer& text,
+                                     const Parallelism&) {
     const auto it = files.find(path);
     if (it == files.end())
         return FileStatus::Error("ファイルが見つかりません: " + path);
@@ -79,7 +80,8 @@ class MemoryPendingFile : public PendingFile {
 
 }  // namespace
 
-std::unique_ptr<PendingFile> MemoryFiles::BeginTextFile(const std::string& path) {
+std::unique_ptr<PendingFile> MemoryFiles::BeginTextFile(const std::string& path,
+                                                        const Parallelism&) {
     return std::make_unique<MemoryPendingFile>(*this, path);
 }
 
@@ -188,6 +190,7 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
         dialog.GetConverter().Tuning().ncChunkBytes = options.chunkBytes;
     if (options.scanPieceBytes != 0)
         dialog.GetConverter().Tuning().scanPieceBytes = options.scanPieceBytes;
+    dialog.GetConverter().Tuning().parallelism = Parallelism(options.threads);
     dialog.GetConverter().Tuning().scanThreads = options.scanThreads;
     dialog.GetConverter().Tuning().blocksBehind = options.blocksBehind;
     if (options.blockBatch != 0)

@@ -33,10 +33,11 @@ class MemoryFiles : public FileServices {
     // Temporary files that exist now (made and neither placed nor discarded).
     int openTemporaries = 0;
 
-    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override;
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text, const Parallelism&) override;
     bool PathExists(const std::string& path) override { return files.count(path) != 0; }
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override;
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override;
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path,
+                                               const Parallelism&) override;
 };
 
 struct ConvertOptions {
@@ -44,6 +45,7 @@ struct ConvertOptions {
     std::vector<BoxAnswer> answers;  // for Yes/No questions, in order
     std::size_t chunkBytes = 0;      // pieces of NC text handed to the file; 0: the program's own
     std::size_t scanPieceBytes = 0;  // pieces of clsf text read ahead; 0: the program's own
+    int threads = 16;                // the process's threads that the run's own choices take from
     int scanThreads = -1;            // threads reading ahead; -1: the program's own choice
     int blocksBehind = -1;  // 1: straight moves written behind the run, 0: never; -1: own choice
     std::size_t blockBatch = 0;     // blocks handed over at once; 0: the program's own

@@ -44,7 +44,7 @@ class NoThreadTest : public ::testing::Test {
         std::ostringstream out, err;
         const bool before = FailThreadStartsForTesting(failThreads);
         BatchResult result;
-        result.status = cli::RunConversions(options, out, err, false);
+        result.status = cli::RunConversions(options, Parallelism(8), out, err, false);
         FailThreadStartsForTesting(before);
         result.out = out.str();
         result.err = err.str();

@@ -34,8 +34,9 @@ using test::WriteBytes;
 // the existence test has found nothing there.
 class RacingFiles : public FileServices {
   public:
-    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
-        return RealFileServices().ReadTextFile(path, text);
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text,
+                            const Parallelism& parallelism) override {
+        return RealFileServices().ReadTextFile(path, text, parallelism);
     }
     bool PathExists(const std::string& path) override {
         const bool exists = RealFileServices().PathExists(path);
@@ -46,8 +47,9 @@ class RacingFiles : public FileServices {
     FileStatus WriteTextFileSafely(const std::string& path, std::string_view text) override {
         return RealFileServices().WriteTextFileSafely(path, text);
     }
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        return RealFileServices().BeginTextFile(path);
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path,
+                                               const Parallelism& parallelism) override {
+        return RealFileServices().BeginTextFile(path, parallelism);
     }
     std::string theirs;
 };
@@ -172,7 +174,7 @@ TEST_F(PendingFileTest, LargeFileFlushedBehindTheWritingIsWhole) {
         SCOPED_TRACE(place ? "placed" : "dropped");
         ::unlink(ncf.c_str());
         {
-            const auto file = RealFileServices().BeginTextFile(ncf);
+            const auto file = RealFileServices().BeginTextFile(ncf, Parallelism(4));
             for (int i = 0; i < kPieces; ++i)
                 file->Append(piece);
             if (place) {
@@ -200,9 +202,8 @@ std::size_t OpenDescriptors() {
     return Entries("/proc/self/fd").size();
 }
 
-// A replaced file is closed behind the run, not at the rename; runs in a row leave no more than
-// the last one's open.
-TEST_F(PendingFileTest, ReplacedFilesAreClosedBehindTheRun) {
+// Runs in a row that replace the NC file leave none of the replaced files open.
+TEST_F(PendingFileTest, ReplacedFilesAreNotLeftOpen) {
     if (Entries("/proc/self/fd").empty())
         GTEST_SKIP() << "no /proc/self/fd to count open files in";
     ASSERT_EQ(dlg.OnOK(), RunOutcome::Written);

@@ -64,10 +64,11 @@ struct Converted {
     std::string err;
 };
 
+// Threads enough for every file of a batch to be in flight at once.
 Converted Convert(const cli::ConvertOptions& options) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = cli::RunConversions(options, out, err, false);
+    const int status = cli::RunConversions(options, Parallelism(64), out, err, false);
     return {status, out.str(), err.str()};
 }
 
@@ -177,7 +178,7 @@ TEST(SaveGuaranteeTest, FileInAFolderToBeMadeIsWrittenBesideItUntilPlaced) {
             const HeldPlacing held({}, unnamed);
             const bool threads = FailThreadStartsForTesting(true);
             {
-                const auto file = RealFileServices().BeginTextFileInNewFolder(ncf);
+                const auto file = RealFileServices().BeginTextFileInNewFolder(ncf, Parallelism(4));
                 for (int i = 0; i < kPieces; ++i)
                     file->Append(piece);
                 EXPECT_FALSE(Exists(folder / "_ncf"));

@@ -321,7 +321,8 @@ TEST(WindowsConsoleTest, RunEndedByAConsoleEvent) {
     const std::string event = Variable(L"PELLOWRIN_TEST_EVENT");
     if (folder.empty() || event.empty())
         GTEST_SKIP() << "run by AConsoleControlEventLeavesNothing";
-    std::unique_ptr<PendingFile> pending = RealFileServices().BeginTextFile(folder + "\\部品.ncf");
+    std::unique_ptr<PendingFile> pending =
+        RealFileServices().BeginTextFile(folder + "\\部品.ncf", Parallelism());
     pending->Append("%\nG00X1.0\n");
     if (Entries(folder).size() != 1)
         ExitProcess(2);

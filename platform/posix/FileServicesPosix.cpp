@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <latch>
@@ -22,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/BoundedQueue.h"
+#include "base/Parallelism.h"
 #include "platform/FileServices.h"
 #include "platform/FileServicesShared.h"
 #include "platform/LineEnds.h"
@@ -130,16 +131,17 @@ bool ResolveLinks(const std::string& path, std::string& resolved, int& error) {
 // A large file is read by several threads at once, each a slice of it: one thread alone spends
 // longer on faulting in a few hundred megabytes of fresh memory than on the copy itself.
 constexpr std::size_t kWorthThreads = std::size_t{32} << 20;
-constexpr unsigned kMostThreads = 8;
+constexpr int kMostThreads = 8;
 
 // work(from, to) for consecutive slices of [0, size) in parallel, each slice a whole number of
 // pages; the caller's thread takes the first. The helpers begin together once all of them
 // exist: making a thread's stack waits for a mapping change elsewhere in the process, so a
 // helper that began at once would hold up the start of the next one.
 template <typename Work>
-void InSlices(std::size_t size, Work work) {
+void InSlices(std::size_t size, const Parallelism& parallelism, Work work) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    const Parallelism::Helpers taken = parallelism.Take(kMostThreads - 1);
+    const auto threads = static_cast<unsigned>(taken.Count()) + 1;
     const std::size_t slice = ((size + threads - 1) / threads + page - 1) / page * page;
     std::latch start(1);
     std::vector<std::thread> helpers;
@@ -192,12 +194,13 @@ std::size_t ReadSlice(int fd, char* data, std::size_t from, std::size_t to, int&
 // so that the page faults are shared out as well as the copying; each slice looks for a CR while
 // its bytes are fresh in the cache, and a text without one is not read again for them. False
 // when the file did not stay its size meanwhile: it is then read again as a small file is.
-bool ReadInSlices(int fd, std::size_t size, TextBuffer& text, int& error) {
+bool ReadInSlices(int fd, std::size_t size, TextBuffer& text, const Parallelism& parallelism,
+                  int& error) {
     char* const data = text.Allocate(size);
     std::atomic<int> firstError{0};
     std::atomic<bool> shortSlice{false};
     std::atomic<bool> sawCr{false};
-    InSlices(size, [&](std::size_t from, std::size_t to) {
+    InSlices(size, parallelism, [&](std::size_t from, std::size_t to) {
         int sliceError = 0;
         const std::size_t reached = ReadSlice(fd, data, from, to, sliceError);
         if (reached != to)
@@ -230,10 +233,11 @@ bool ReadInSlices(int fd, std::size_t size, TextBuffer& text, int& error) {
 }
 
 // The bytes of an open regular file, its CR LF pairs made LF.
-FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, TextBuffer& text) {
+FileStatus ReadOpenFile(int fd, const std::string& path, const struct stat& st, TextBuffer& text,
+                        const Parallelism& parallelism) {
     if (static_cast<std::size_t>(st.st_size) >= kWorthThreads) {
         int error = 0;
-        if (ReadInSlices(fd, static_cast<std::size_t>(st.st_size), text, error))
+        if (ReadInSlices(fd, static_cast<std::size_t>(st.st_size), text, parallelism, error))
             return FileStatus::Ok();
         text.Clear();
         if (error != 0)
@@ -315,36 +319,6 @@ int RenameNoReplace(const char* from, const char* to) {
     return 0;
 }
 
-// Removing the last name of a large file frees its blocks there and then, which takes tens of
-// milliseconds (more where the file system discards what it frees). A file that the NC file
-// replaces is therefore held open across the rename and closed by a thread of its own, while the
-// run reports; the program waits for that thread only at its end.
-class ReplacedFiles {
-  public:
-    ~ReplacedFiles() {
-        const std::lock_guard lock(m_mutex);
-        if (m_closer.joinable())
-            m_closer.join();
-    }
-
-    void Close(int fd) {
-        const std::lock_guard lock(m_mutex);
-        if (m_closer.joinable())
-            m_closer.join();
-        if (!TryStartThread(m_closer, [fd] { ::close(fd); }))
-            ::close(fd);
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::thread m_closer;
-};
-
-ReplacedFiles& Replaced() {
-    static ReplacedFiles files;
-    return files;
-}
-
 // The NC file during a run: an unnamed file where the file system has them (it vanishes with
 // the process, however that ends), else a named one that SIGINT and SIGTERM remove. It lies in
 // the target's folder, or beside that folder while the folder is still to be made.
@@ -355,7 +329,9 @@ ReplacedFiles& Replaced() {
 // placed again. With replace it is renamed over whatever is there.
 class PosixPendingFile : public PendingFile {
   public:
-    PosixPendingFile(std::string path, bool makeFolder) : m_path(std::move(path)) {
+    // parallelism: where the writing and flushing threads come from.
+    PosixPendingFile(std::string path, bool makeFolder, Parallelism parallelism = Parallelism())
+        : m_path(std::move(path)), m_parallelism(std::move(parallelism)) {
         std::string target;
         if (!ResolveLinks(m_path, target, m_createError))
             return;
@@ -387,12 +363,7 @@ class PosixPendingFile : public PendingFile {
 
     ~PosixPendingFile() override {
         // What was not written yet is of no use any more.
-        {
-            const std::lock_guard lock(m_queueMutex);
-            m_stopWriter = true;
-            m_queue.clear();
-        }
-        m_queueChanged.notify_all();
+        m_queue.Stop();
         if (m_writer.joinable())
             m_writer.join();
         StopFlusher();
@@ -408,32 +379,27 @@ class PosixPendingFile : public PendingFile {
             return;
         if (!m_triedThreads) {
             m_triedThreads = true;
-            // Without the flushing thread the final flush does all of it.
-            if (TryStartThread(m_writer, [this] { WriteQueued(); }))
-                TryStartThread(m_flusher, [this] { FlushBehind(); });
+            StartThreads();
         }
         if (!m_writer.joinable()) {
             WritePiece(text);
             return;
         }
+        // A piece that the writing thread is done with; a new one while there are fewer than
+        // it may take, else the run waits for one.
         std::string piece;
-        {
-            std::unique_lock lock(m_queueMutex);
-            m_queueChanged.wait(lock, [this] { return m_queue.size() < kMostQueued; });
-            if (!m_spare.empty()) {
-                piece = std::move(m_spare.back());
-                m_spare.pop_back();
+        if (!m_spare.TryPop(piece)) {
+            if (m_piecesMade < kMostPieces) {
+                ++m_piecesMade;
+            } else {
+                m_spare.Pop(piece);
             }
         }
         // The room for the CR LF is made here: running out of memory is the run's to report,
         // and the writing thread allocates nothing.
         piece.reserve(2 * text.size());
         piece.assign(text);
-        {
-            const std::lock_guard lock(m_queueMutex);
-            m_queue.push_back(std::move(piece));
-        }
-        m_queueChanged.notify_all();
+        m_queue.Push(piece);
     }
 
     FileStatus Place(bool replace, bool& appeared) override {
@@ -488,7 +454,7 @@ class PosixPendingFile : public PendingFile {
         if (!m_folderToMake.empty() && ::mkdir(m_folderToMake.c_str(), 0777) != 0 &&
             errno != EEXIST)
             return ErrnoError(m_path, kCannotOpen, errno);
-        if (!PutInPlace(target, exists, replace, appeared))
+        if (!PutInPlace(target, replace, appeared))
             return ErrnoError(m_path, kCannotWrite, errno);
         if (appeared)
             return FileStatus::Ok();
@@ -505,11 +471,13 @@ class PosixPendingFile : public PendingFile {
 
   private:
     static constexpr std::size_t kMostQueued = 2;
+    // Queued, in the writing thread's hands and in the run's.
+    static constexpr std::size_t kMostPieces = kMostQueued + 2;
     static constexpr off_t kFlushEvery = off_t{8} << 20;
 
     // False with errno on a failure; appeared, and true, when replace is false and something
     // is at the target.
-    bool PutInPlace(const std::string& target, bool exists, bool replace, bool& appeared) {
+    bool PutInPlace(const std::string& target, bool replace, bool& appeared) {
         if (!replace && m_unnamed) {
             // The kernel lets an unnamed file be linked once only: it is linked at the target
             // or not at all.
@@ -532,46 +500,39 @@ class PosixPendingFile : public PendingFile {
             appeared = errno == EEXIST;
             return appeared;
         }
-        // Only a file that is replaced for sure is held; one that may appear meanwhile is not.
-        const int replaced =
-            exists ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
-        const int renamed = ::rename(m_tempPath.c_str(), target.c_str());
-        const int error = errno;
-        if (replaced >= 0)
-            Replaced().Close(replaced);
-        errno = error;
-        if (renamed != 0)
+        // The replaced file's blocks are freed here, in the caller's thread.
+        if (::rename(m_tempPath.c_str(), target.c_str()) != 0)
             return false;
         ForgetName();
         return true;
     }
 
+    // The writing thread and, beside it, the flushing one, as far as the process has threads
+    // for them; without the flushing thread the final flush does all of it.
+    void StartThreads() {
+        Parallelism::Helpers helpers = m_parallelism.Take(2);
+        if (helpers.Count() == 0 || !TryStartThread(m_writer, [this] { WriteQueued(); }))
+            return;
+        if (helpers.Count() < 2 || !TryStartThread(m_flusher, [this] { FlushBehind(); }))
+            helpers.KeepOnly(1);
+        m_helpers = std::move(helpers);
+    }
+
     void WriteQueued() {
-        for (;;) {
-            std::string piece;
-            {
-                std::unique_lock lock(m_queueMutex);
-                m_queueChanged.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
-                if (m_stopWriter)
-                    return;
-                piece = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_writing = true;
-            }
+        std::string piece;
+        while (m_queue.Pop(piece)) {
             if (m_writeError == 0) {
                 ExpandCrLfInPlace(piece);
                 WriteBytes(piece);
             }
+            piece.clear();
+            m_spare.TryPush(piece);
             {
-                const std::lock_guard lock(m_queueMutex);
-                m_writing = false;
-                piece.clear();
-                if (m_spare.size() < kMostQueued)
-                    m_spare.push_back(std::move(piece));
+                const std::lock_guard lock(m_flushMutex);
                 m_writtenSoFar = m_written;
             }
-            m_queueChanged.notify_all();
             m_flushWanted.notify_one();
+            m_queue.Done();
         }
     }
 
@@ -583,7 +544,7 @@ class PosixPendingFile : public PendingFile {
         for (;;) {
             off_t upTo = 0;
             {
-                std::unique_lock lock(m_queueMutex);
+                std::unique_lock lock(m_flushMutex);
                 m_flushWanted.wait(
                     lock, [&] { return m_stopFlusher || m_writtenSoFar - flushed >= kFlushEvery; });
                 if (m_stopFlusher)
@@ -591,7 +552,7 @@ class PosixPendingFile : public PendingFile {
                 upTo = m_writtenSoFar;
             }
             if (::fdatasync(m_fd) != 0) {
-                const std::lock_guard lock(m_queueMutex);
+                const std::lock_guard lock(m_flushMutex);
                 m_flushError = errno;
                 return;
             }
@@ -601,20 +562,21 @@ class PosixPendingFile : public PendingFile {
 
     void StopFlusher() {
         {
-            const std::lock_guard lock(m_queueMutex);
+            const std::lock_guard lock(m_flushMutex);
             m_stopFlusher = true;
         }
         m_flushWanted.notify_one();
-        if (m_flusher.joinable())
+        if (m_flusher.joinable()) {
             m_flusher.join();
+            m_helpers.KeepOnly(m_writer.joinable() ? 1 : 0);
+        }
         if (m_writeError == 0)
             m_writeError = m_flushError;
     }
 
     // Waits until every piece handed over is written, or has failed.
     void WaitForWrites() {
-        std::unique_lock lock(m_queueMutex);
-        m_queueChanged.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+        m_queue.WaitIdle();
     }
 
     // Without the writing thread, here.
@@ -707,17 +669,17 @@ class PosixPendingFile : public PendingFile {
     off_t m_written = 0;
 
     // The pieces on their way to the writing thread; it alone writes the file while it runs.
+    Parallelism m_parallelism;
+    Parallelism::Helpers m_helpers;  // the writing and flushing threads' share
     std::thread m_writer;
     bool m_triedThreads = false;
-    std::mutex m_queueMutex;
-    std::condition_variable m_queueChanged;
-    std::deque<std::string> m_queue;
-    std::vector<std::string> m_spare;  // emptied pieces, their memory kept for the next ones
-    bool m_writing = false;
-    bool m_stopWriter = false;
+    BoundedQueue<std::string> m_queue{kMostQueued};
+    BoundedQueue<std::string> m_spare{kMostPieces};  // emptied pieces, their memory kept
+    std::size_t m_piecesMade = 0;
 
     // Flushing behind the writing thread; what it has written so far, and a flush's failure.
     std::thread m_flusher;
+    std::mutex m_flushMutex;
     std::condition_variable m_flushWanted;
     off_t m_writtenSoFar = 0;
     int m_flushError = 0;
@@ -726,7 +688,8 @@ class PosixPendingFile : public PendingFile {
 
 class PosixFileServices : public FileServices {
   public:
-    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text,
+                            const Parallelism& parallelism) override {
         text.Clear();
         // Without blocking: opening a FIFO that has no writer must not wait for one. What is
         // opened is looked at before a byte is read, so a device or FIFO is never read.
@@ -749,7 +712,7 @@ class PosixFileServices : public FileServices {
         }
         FileStatus status = FileStatus::Ok();
         try {
-            status = ReadOpenFile(fd, path, st, text);
+            status = ReadOpenFile(fd, path, st, text, parallelism);
         } catch (const std::bad_alloc&) {
             text.Clear();
             status = FileStatus::Error(Describe(path, kCannotRead, kNoMemory));
@@ -765,12 +728,14 @@ class PosixFileServices : public FileServices {
         return ::lstat(path.c_str(), &st) == 0;
     }
 
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
-        return std::make_unique<PosixPendingFile>(path, false);
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path,
+                                               const Parallelism& parallelism) override {
+        return std::make_unique<PosixPendingFile>(path, false, parallelism);
     }
 
-    std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path) override {
-        return std::make_unique<PosixPendingFile>(path, true);
+    std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path,
+                                                          const Parallelism& parallelism) override {
+        return std::make_unique<PosixPendingFile>(path, true, parallelism);
     }
 
     // The same way as the NC file of a run, in one piece.

@@ -243,7 +243,8 @@ class WindowsPendingFile : public PendingFile {
 
 class WindowsFileServices : public FileServices {
   public:
-    FileStatus ReadTextFile(const std::string& path, TextBuffer& text) override {
+    FileStatus ReadTextFile(const std::string& path, TextBuffer& text,
+                            const Parallelism&) override {
         text.Clear();
         const std::wstring wide = Win32Path(path);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -289,11 +290,13 @@ class WindowsFileServices : public FileServices {
         return GetFileAttributesW(Win32Path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
-    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path) override {
+    std::unique_ptr<PendingFile> BeginTextFile(const std::string& path,
+                                               const Parallelism&) override {
         return std::make_unique<WindowsPendingFile>(path, false);
     }
 
-    std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path) override {
+    std::unique_ptr<PendingFile> BeginTextFileInNewFolder(const std::string& path,
+                                                          const Parallelism&) override {
         return std::make_unique<WindowsPendingFile>(path, true);
     }
 

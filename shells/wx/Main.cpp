@@ -3,9 +3,11 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
@@ -36,6 +38,9 @@ class MyApp : public wxApp {
     int OnRun() override {
         wx::DialogWindow window;
         MyDlg dialog(window);
+        // The one count of threads for the whole program, which every run takes its own from.
+        dialog.GetConverter().Tuning().parallelism =
+            Parallelism(std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
         window.Attach(dialog);
         // A file named on the command line (the desktop's "open with") is chosen as if it had
         // been dropped on the window.

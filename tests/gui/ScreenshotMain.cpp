@@ -39,17 +39,18 @@ class ShownFolderFiles : public pellowrin::FileServices {
     ShownFolderFiles(std::string shown, std::string real)
         : m_shown(std::move(shown)), m_real(std::move(real)) {}
 
-    pellowrin::FileStatus ReadTextFile(const std::string& path,
-                                       pellowrin::TextBuffer& text) override {
-        return m_files.ReadTextFile(Real(path), text);
+    pellowrin::FileStatus ReadTextFile(const std::string& path, pellowrin::TextBuffer& text,
+                                       const pellowrin::Parallelism& parallelism) override {
+        return m_files.ReadTextFile(Real(path), text, parallelism);
     }
     bool PathExists(const std::string& path) override { return m_files.PathExists(Real(path)); }
     pellowrin::FileStatus WriteTextFileSafely(const std::string& path,
                                               std::string_view text) override {
         return m_files.WriteTextFileSafely(Real(path), text);
     }
-    std::unique_ptr<pellowrin::PendingFile> BeginTextFile(const std::string& path) override {
-        return m_files.BeginTextFile(Real(path));
+    std::unique_ptr<pellowrin::PendingFile> BeginTextFile(
+        const std::string& path, const pellowrin::Parallelism& parallelism) override {
+        return m_files.BeginTextFile(Real(path), parallelism);
     }
 
   private:

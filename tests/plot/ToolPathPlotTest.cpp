@@ -83,6 +83,7 @@ PlotRequest Request(const Converted& converted, const std::string& output) {
     request.outputPath = output;
     request.titles = {"part.cls", "part.ncf"};
     request.fields = {{"最小Ｘ：", "0.000"}, {"最大Ｘ：", "40.000"}, {"円弧数：", "1"}};
+    request.parallelism = Parallelism(8);
     return request;
 }
 
@@ -308,8 +309,8 @@ TEST(ToolPathPlotTest, EveryRapidOfABigProgramIsDrawn) {
     EXPECT_EQ(starts, 4 * result.rapids + 1);
 }
 
-// Without a thread to be had, this thread reads the program and works out every view itself:
-// the same sheet, stroke for stroke.
+// Without a thread to be had, or with the process's threads set to one, this thread reads the
+// program and works out every view itself: the same sheet, stroke for stroke.
 TEST(ToolPathPlotTest, SheetWithoutThreadsIsTheSame) {
     Converted converted;
     ConvertOnDisk(gen::GenerateClsf(120000, 5), converted);
@@ -320,6 +321,10 @@ TEST(ToolPathPlotTest, SheetWithoutThreadsIsTheSame) {
     const bool before = FailThreadStartsForTesting(true);
     const PlotResult withoutThreads = plot::DrawToolPath(Request(converted, alone));
     FailThreadStartsForTesting(before);
+    const std::string single = converted.folder / "single.svg";
+    PlotRequest oneThread = Request(converted, single);
+    oneThread.parallelism = Parallelism(1);
+    ASSERT_TRUE(plot::DrawToolPath(oneThread).ok);
     ASSERT_TRUE(withThreads.ok) << withThreads.error;
     ASSERT_TRUE(withoutThreads.ok) << withoutThreads.error;
     EXPECT_EQ(withoutThreads.rapids, withThreads.rapids);
@@ -337,6 +342,7 @@ TEST(ToolPathPlotTest, SheetWithoutThreadsIsTheSame) {
     const std::vector<std::string> expected = strokes(ReadBytes(threaded));
     ASSERT_GT(expected.size(), 10u);
     EXPECT_TRUE(strokes(ReadBytes(alone)) == expected) << "the strokes differ";
+    EXPECT_TRUE(strokes(ReadBytes(single)) == expected) << "the strokes differ on one thread";
 }
 
 // The views are scaled to the extents the caller expects; a path beyond them is drawn again,
