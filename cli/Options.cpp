@@ -35,16 +35,29 @@ struct Option {
 // More files at a time than this would only wait for each other's cores and memory.
 constexpr int kMostJobs = 4096;
 
-bool ParseJobs(ConvertOptions& options, std::string_view value, std::string& error) {
-    int jobs = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > kMostJobs) {
-        error = "-j の値は 1 以上 " + std::to_string(kMostJobs) +
+// A count from 1 to most; error names the option as shown.
+bool ParseCount(std::string_view shown, int most, std::string_view value, int& count,
+                std::string& error) {
+    int parsed = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (ec != std::errc() || end != value.data() + value.size() || parsed < 1 || parsed > most) {
+        error = std::string(shown) + " の値は 1 以上 " + std::to_string(most) +
                 " 以下の整数にしてください: " + std::string(value);
         return false;
     }
-    options.jobs = jobs;
+    count = parsed;
     return true;
+}
+
+bool ParseJobs(ConvertOptions& options, std::string_view value, std::string& error) {
+    return ParseCount("-j", kMostJobs, value, options.jobs, error);
+}
+
+// Threads beyond these would only wait for each other's cores and memory, as files would.
+constexpr int kMostThreads = 4096;
+
+bool ParseThreads(ConvertOptions& options, std::string_view value, std::string& error) {
+    return ParseCount("--threads", kMostThreads, value, options.threads, error);
 }
 
 #ifdef PELLOWRIN_PLOT
@@ -85,7 +98,13 @@ constexpr Option kOptions[] = {
      Parsed::Run, [](ConvertOptions& o, std::string_view, std::string&) { return o.mkdir = true; }},
     {'\0', "strict", nullptr, "警告が有れば ncf を作成しません（終了ステータス 4）", Parsed::Run,
      [](ConvertOptions& o, std::string_view, std::string&) { return o.strict = true; }},
-    {'j', "jobs", "N", "同時に変換するファイルの数（既定: CPU の数）", Parsed::Run, ParseJobs},
+    {'\0', "threads", "N",
+     "プロセス全体で同時に動かすスレッドの数（既定: CPU の数）。各ファイルの変換はその中で動きます",
+     Parsed::Run, ParseThreads},
+    {'j', "jobs", "N",
+     "同時に変換するファイルの数（既定: --threads の数まで）。ファイルは --threads のスレッドを"
+     "分け合います",
+     Parsed::Run, ParseJobs},
     {'\0', "plot", "FILE", kPlotHelp, Parsed::Run, ParsePlot},
 };
 

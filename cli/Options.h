@@ -13,7 +13,8 @@ struct ConvertOptions {
     bool json = false;
     bool mkdir = false;
     bool strict = false;
-    int jobs = 0;      // 0: one per core
+    int jobs = 0;      // 0: as many as the threads allow
+    int threads = 0;   // --threads: the whole process's, 0 for one per core
     std::string plot;  // --plot: where to draw the tool path, "" for no picture
     std::vector<std::string> clsfs;
 };

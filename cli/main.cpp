@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         streams.WriteOutputAsUtf8();
     // The one count of threads for the whole process, which every stage takes its own from.
     const pellowrin::Parallelism parallelism(
-        std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        options.threads > 0 ? options.threads
+                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     return report.Finish(RunConversions(options, parallelism, std::cout, std::cerr,
                                         streams.ErrIsTerminal(), streams.OutShownOnTerminal(),
                                         streams.ErrShownOnTerminal()));

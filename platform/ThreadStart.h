@@ -15,4 +15,8 @@ bool TryStartThread(std::thread& thread, std::function<void()> work);
 // setting.
 bool FailThreadStartsForTesting(bool fail);
 
+// For tests: the most threads started here that were working at once since the last call (or
+// the program's start); counting starts afresh from those working now.
+int MostLiveThreadsForTesting();
+
 }  // namespace pellowrin

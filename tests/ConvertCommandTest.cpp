@@ -472,6 +472,14 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
 #else
         EXPECT_NE(help.out.find("man pellowrin-convert"), std::string::npos);
 #endif
+        // What the threads and the files in flight are, each on its line.
+        EXPECT_NE(help.out.find(Redirected("\n      --threads N       プロセス全体で同時に動かす")),
+                  std::string::npos)
+            << help.out;
+        EXPECT_NE(help.out.find(Redirected("\n  -j, --jobs N          同時に変換するファイルの数"
+                                           "（既定: --threads の数まで）")),
+                  std::string::npos)
+            << help.out;
         EXPECT_EQ(help.err, "");
     }
     for (const std::string arguments : {"--version", "-V"}) {
@@ -502,6 +510,14 @@ TEST_F(ConvertCommandTest, HelpVersionAndWrongUsage) {
         {"-j -1 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: -1"},
         {"-j 4097 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 4097"},
         {"-j 10000 part.cls", "-j の値は 1 以上 4096 以下の整数にしてください: 10000"},
+        {"part.cls --threads", "オプション --threads には値 N が必要です"},
+        {"--threads 0 part.cls", "--threads の値は 1 以上 4096 以下の整数にしてください: 0"},
+        {"--threads=4x part.cls", "--threads の値は 1 以上 4096 以下の整数にしてください: 4x"},
+        {"--threads -2 part.cls", "--threads の値は 1 以上 4096 以下の整数にしてください: -2"},
+        {"--threads 4097 part.cls", "--threads の値は 1 以上 4096 以下の整数にしてください: 4097"},
+        {"--threads= part.cls", "--threads の値は 1 以上 4096 以下の整数にしてください: "},
+        {"--threads=2 --threads 0 part.cls",
+         "--threads の値は 1 以上 4096 以下の整数にしてください: 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

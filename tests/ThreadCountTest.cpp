@@ -1,0 +1,72 @@
+// However many files are in flight, the whole process runs no more threads than it was given:
+// the files share them, and each run's stages get only what the files leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "base/Parallelism.h"
+#include "bench/ClsfGenerator.h"
+#include "cli/ConvertCommand.h"
+#include "platform/ThreadStart.h"
+#include "tests/Harness.h"
+#include "tests/TempFolder.h"
+
+namespace pellowrin::test {
+namespace {
+
+class ThreadCountTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(MakeFolder(folder / "_ncf")); }
+
+    // Converts the files; the most threads started meanwhile that were working at once.
+    int MostThreads(const cli::ConvertOptions& options, const Parallelism& parallelism) {
+        std::ostringstream out, err;
+        MostLiveThreadsForTesting();
+        const int status = cli::RunConversions(options, parallelism, out, err, false);
+        const int most = MostLiveThreadsForTesting();
+        EXPECT_EQ(status, 0) << err.str();
+        for (const std::string& clsf : options.clsfs) {
+            const std::string stem = std::filesystem::path(clsf).stem().string();
+            EXPECT_TRUE(Exists(folder / ("_ncf/" + stem + ".ncf"))) << clsf;
+        }
+        return most;
+    }
+
+    TempFolder folder;
+};
+
+// Fifteen files of a few pieces each, every one big enough to be read ahead and written behind,
+// fifteen at a time on four threads: four files convert at once, their stages get none.
+TEST_F(ThreadCountTest, BatchRunsNoMoreThreadsThanItIsGiven) {
+    cli::ConvertOptions options;
+    options.jobs = 15;
+    const std::string clsf = gen::GenerateClsf(30000, 3);
+    ASSERT_GT(clsf.size(), std::size_t{1} << 20);
+    for (int i = 0; i < 15; ++i) {
+        options.clsfs.push_back(folder / ("p" + std::to_string(i) + ".cls"));
+        WriteBytes(options.clsfs.back(), clsf);
+    }
+    const int most = MostThreads(options, Parallelism(4));
+    EXPECT_LE(most, 4);
+    EXPECT_GE(most, 2) << "the files still convert side by side";
+}
+
+// One file on many threads runs its stages as before: three reading ahead and one writing blocks
+// behind from the start, the NC file's writing and flushing threads once its first piece is
+// there (the readers may be done by then). On fewer threads, as many as are left.
+TEST_F(ThreadCountTest, OneFileTakesItsStagesFromTheThreads) {
+    cli::ConvertOptions options;
+    options.overwrite = true;
+    options.clsfs.push_back(folder / "big.cls");
+    WriteBytes(options.clsfs.back(), gen::GenerateClsf(120000, 4));
+    const int many = MostThreads(options, Parallelism(16));
+    EXPECT_GE(many, 4);
+    EXPECT_LE(many, 6);
+    EXPECT_LE(MostThreads(options, Parallelism(4)), 3);
+    EXPECT_EQ(MostThreads(options, Parallelism(1)), 0) << "the caller's own thread only";
+}
+
+}  // namespace
+}  // namespace pellowrin::test
