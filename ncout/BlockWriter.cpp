@@ -61,18 +61,18 @@ void BlockWriter::Batch::Clear() {
     marks.clear();
 }
 
-BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
-                         std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine,
+BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, NcPieces pieces,
+                         std::size_t batchBlocks, const LineNumber& runLine,
                          std::uint64_t mostBytes, Parallelism::Helpers helper)
     : m_ncWords(ncWords),
       m_digits(digits),
-      m_file(file),
-      m_chunkBytes(std::max<std::size_t>(chunkBytes, 1)),
+      m_chunkBytes(pieces.ChunkBytes()),
       m_batchBlocks(std::max<std::size_t>(batchBlocks, 1)),
       m_runLine(runLine),
       m_mostBytes(mostBytes),
       m_ready(kMostReady),
       m_spare(kMostReady),
+      m_pieces(pieces),
       m_helper(std::move(helper)) {
     try {
         m_filling.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
@@ -190,7 +190,7 @@ bool BlockWriter::Write(const Batch& batch) {
             if (TooLarge())
                 return false;
             if (batch.marks[mark].mayEndPiece)
-                SendIfFull();
+                m_pieces.AtHandOverPoint(m_out);
         }
         if (i == batch.count)
             return true;
@@ -200,24 +200,14 @@ bool BlockWriter::Write(const Batch& batch) {
         WriteBlock(out, entry.words, {}, m_ncWords, m_digits);
         if (TooLarge())
             return false;
-        SendIfFull();
+        // The run hands its text over right after every block that it hands to this thread.
+        m_pieces.AtHandOverPoint(m_out);
     }
 }
 
 void BlockWriter::TakeRest(std::string& text) {
     m_out += text;
     text.swap(m_out);
-    m_out.clear();
-}
-
-void BlockWriter::SendIfFull() {
-    if (m_out.size() < m_chunkBytes)
-        return;
-    // Without a file to go to (none could be made) the text is dropped: the save step reports
-    // why, and nothing is written.
-    if (m_file != nullptr)
-        m_file->Append(m_out);
-    m_handedBytes += m_out.size();
     m_out.clear();
 }
 

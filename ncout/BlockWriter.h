@@ -15,6 +15,7 @@
 #include "base/Parallelism.h"
 #include "ncout/BlockText.h"
 #include "ncout/NcBlock.h"
+#include "ncout/NcPieces.h"
 
 namespace pellowrin {
 
@@ -40,13 +41,13 @@ void WriteBlock(BlockText& out, const BlockWords& block, std::string_view ijkWor
 // that block was handed over; Finish tells. Nothing more is written after that.
 class BlockWriter {
   public:
-    // ncWords and digits as the run formats them; file takes the text (none: it is dropped).
-    // runLine is the run's line counter, read when a block is handed over. The text may grow to
-    // mostBytes, counted from the first byte handed over. helper: the thread's share of the
-    // process's threads, held while it runs.
-    BlockWriter(const std::vector<BlockWord>& ncWords, int digits, PendingFile* file,
-                std::size_t chunkBytes, std::size_t batchBlocks, const LineNumber& runLine,
-                std::uint64_t mostBytes, Parallelism::Helpers helper = {});
+    // ncWords and digits as the run formats them; pieces cut the text for its file, as the run
+    // would. runLine is the run's line counter, read when a block is handed over. The text may
+    // grow to mostBytes, counted from the first byte handed over. helper: the thread's share of
+    // the process's threads, held while it runs.
+    BlockWriter(const std::vector<BlockWord>& ncWords, int digits, NcPieces pieces,
+                std::size_t batchBlocks, const LineNumber& runLine, std::uint64_t mostBytes,
+                Parallelism::Helpers helper = {});
     ~BlockWriter();  // drops whatever is not written yet
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -108,13 +109,11 @@ class BlockWriter {
     void Work();
     // False when the text grew beyond its most bytes.
     bool Write(const Batch& batch);
-    bool TooLarge() const { return m_handedBytes + m_out.size() > m_mostBytes; }
+    bool TooLarge() const { return m_pieces.HandedBytes() + m_out.size() > m_mostBytes; }
     void PushText(std::string& text, bool mayEndPiece);
-    void SendIfFull();
 
     const std::vector<BlockWord>& m_ncWords;
     const int m_digits;
-    PendingFile* const m_file;
     const std::size_t m_chunkBytes;
     const std::size_t m_batchBlocks;
     const LineNumber& m_runLine;
@@ -135,7 +134,7 @@ class BlockWriter {
 
     // This thread's own.
     alignas(64) std::string m_out;
-    std::uint64_t m_handedBytes = 0;  // given to the file before m_out
+    NcPieces m_pieces;
     LineNumber m_writingLine = 0;
     std::thread m_thread;
     Parallelism::Helpers m_helper;

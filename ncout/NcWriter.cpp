@@ -13,7 +13,6 @@ namespace pellowrin {
 void NcWriter::Begin(const std::vector<std::string>& ncWords, int digits, std::size_t chunkBytes,
                      std::uint64_t mostBytes) {
     m_digits = digits;
-    m_chunkBytes = chunkBytes;
     const std::size_t footer = ncWords[kNcFooter].size();
     m_room = mostBytes > footer ? mostBytes - footer : 0;
     PrepareBlockWords(ncWords);
@@ -22,7 +21,7 @@ void NcWriter::Begin(const std::vector<std::string>& ncWords, int digits, std::s
     m_lastFeed = 0;
     m_blockWriter = nullptr;
     m_ncFile.reset();
-    m_ncHandedBytes = 0;
+    m_pieces = NcPieces(nullptr, chunkBytes);
     m_ncText = ncWords[kNcProgramStart];
     m_statistics = RunStatistics();
 }
@@ -146,26 +145,19 @@ void NcWriter::FlushNcText() {
         m_blockWriter->AddText(m_ncText);
         return;
     }
-    if (m_ncText.size() < m_chunkBytes)
-        return;
-    // Without a file to go to (none could be made) the text is dropped: the save step reports
-    // why, and nothing is written.
-    if (m_ncFile)
-        m_ncFile->Append(m_ncText);
-    m_ncHandedBytes += m_ncText.size();
-    m_ncText.clear();
+    m_pieces.AtHandOverPoint(m_ncText);
 }
 
 bool NcWriter::NcTextTooLarge() const {
     if (m_blockWriter != nullptr)
         return m_blockWriter->Stopped();
-    return m_ncHandedBytes + m_ncText.size() > m_room;
+    return m_pieces.HandedBytes() + m_ncText.size() > m_room;
 }
 
 bool NcWriter::StartBehind(std::optional<BlockWriter>& slot, std::size_t batchBlocks,
                            const LineNumber& runLine, Parallelism::Helpers helper) {
-    slot.emplace(m_blockWords, m_digits, m_ncFile.get(), m_chunkBytes, batchBlocks, runLine, m_room,
-                 std::move(helper));
+    slot.emplace(m_blockWords, m_digits, NcPieces(m_ncFile.get(), m_pieces.ChunkBytes()),
+                 batchBlocks, runLine, m_room, std::move(helper));
     if (!slot->Started())
         return false;
     m_blockWriter = &*slot;

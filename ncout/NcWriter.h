@@ -12,6 +12,7 @@
 #include "ncout/BlockText.h"
 #include "ncout/BlockWriter.h"
 #include "ncout/NcBlock.h"
+#include "ncout/NcPieces.h"
 #include "ncout/RunStatistics.h"
 #include "platform/FileServices.h"
 
@@ -59,12 +60,18 @@ class NcWriter {
     void ReleaseText() { std::string().swap(m_ncText); }
 
     // The file that the text goes to while the program is made.
-    void BeginFile(std::unique_ptr<PendingFile> file) { m_ncFile = std::move(file); }
+    void BeginFile(std::unique_ptr<PendingFile> file) {
+        m_ncFile = std::move(file);
+        m_pieces.SetFile(m_ncFile.get());
+    }
     PendingFile* File() const { return m_ncFile.get(); }
     // Everything not handed over yet goes to the file.
     void HandTextToFile();
     // Whatever was not put in place goes, with every byte written to it.
-    void DropFile() { m_ncFile.reset(); }
+    void DropFile() {
+        m_pieces.SetFile(nullptr);
+        m_ncFile.reset();
+    }
     // Hands the text to the file once it has grown to a chunk.
     void FlushNcText();
     // Cheap enough for every line: true once the text has grown beyond its room (or, behind the
@@ -112,15 +119,14 @@ class NcWriter {
     int m_lastPlane = -1;
     int m_lastFeed = 0;
     int m_digits;
-    std::size_t m_chunkBytes = 0;
     std::uint64_t m_room = 0;
     // During a run, the thread that writes its straight moves (none: the run writes them).
     BlockWriter* m_blockWriter = nullptr;
     // Only what has not been handed to m_ncFile yet.
     std::string m_ncText;
     std::unique_ptr<PendingFile> m_ncFile;
-    // What the writer itself has handed to m_ncFile.
-    std::uint64_t m_ncHandedBytes = 0;
+    // How the text goes to m_ncFile while the run writes it itself, and how much went.
+    NcPieces m_pieces;
     RunStatistics m_statistics;
 };
 
