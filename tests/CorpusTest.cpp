@@ -392,6 +392,7 @@ TEST_P(CorpusProgramTest, InterpreterAcceptsTheNcFile) {
     ASSERT_TRUE(MakeFolder(folder / "_ncf"));
     ScriptedHost host;
     MyDlg dialog(host, RealFileServices());
+    dialog.GetConverter().Tuning().parallelism = Parallelism(8);
     dialog.OnInitDialog();
     host.SetChooserResult(clsfPath);
     dialog.OnBrowse();

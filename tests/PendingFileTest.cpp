@@ -62,6 +62,8 @@ class PendingFileTest : public ::testing::Test {
         WriteBytes(clsf, gen::GenerateClsf(20000));
         dlg.OnInitDialog();
         dlg.GetConverter().Tuning().ncChunkBytes = 4096;
+        // Threads for the NC file's writing and flushing, as the program has them.
+        dlg.GetConverter().Tuning().parallelism = Parallelism(8);
         host.SetChooserResult(clsf);
         dlg.OnBrowse();
     }

@@ -44,6 +44,8 @@ class SaveNcFileTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(folder.Path().empty());
         dlg.OnInitDialog();
+        // Threads for the NC file's writing and flushing, as the program has them.
+        dlg.GetConverter().Tuning().parallelism = Parallelism(8);
         WriteBytes(clsf, "");
         host.SetChooserResult(clsf);
         dlg.OnBrowse();
