@@ -160,7 +160,8 @@ TEST_F(PendingFileTest, WriteFailingDuringTheRunIsTheSaveStepsFileError) {
 
 // Tens of megabytes are flushed to the disk behind the writing while the run goes on: the file
 // is complete when it is put in place, and a run that ends without it leaves nothing and does
-// not wait for ever.
+// not wait for ever. So too with the writing thread alone (no thread for the flusher), and with
+// no thread at all.
 TEST_F(PendingFileTest, LargeFileFlushedBehindTheWritingIsWhole) {
     std::string piece;
     for (int line = 0; piece.size() < (std::size_t{1} << 20); ++line)
@@ -172,32 +173,34 @@ TEST_F(PendingFileTest, LargeFileFlushedBehindTheWritingIsWhole) {
         expected += c;
     }
     constexpr int kPieces = 40;
-    for (const bool place : {true, false}) {
-        SCOPED_TRACE(place ? "placed" : "dropped");
-        ::unlink(ncf.c_str());
-        {
-            const auto file = RealFileServices().BeginTextFile(ncf, Parallelism(4));
-            for (int i = 0; i < kPieces; ++i)
-                file->Append(piece);
-            if (place) {
-                bool appeared = false;
-                const FileStatus status = file->Place(false, appeared);
-                ASSERT_TRUE(status.ok) << status.description;
-                EXPECT_FALSE(appeared);
+    for (const int threads : {3, 2, 1})
+        for (const bool place : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << (place ? "placed" : "dropped") << ", " << threads << " threads");
+            ::unlink(ncf.c_str());
+            {
+                const auto file = RealFileServices().BeginTextFile(ncf, Parallelism(threads));
+                for (int i = 0; i < kPieces; ++i)
+                    file->Append(piece);
+                if (place) {
+                    bool appeared = false;
+                    const FileStatus status = file->Place(false, appeared);
+                    ASSERT_TRUE(status.ok) << status.description;
+                    EXPECT_FALSE(appeared);
+                }
             }
+            if (!place) {
+                EXPECT_EQ(Entries(ncfFolder), std::vector<std::string>{});
+                continue;
+            }
+            const std::string written = ReadBytes(ncf);
+            ASSERT_EQ(written.size(), expected.size() * kPieces);
+            bool same = true;
+            for (int i = 0; i < kPieces && same; ++i)
+                same = written.compare(expected.size() * static_cast<std::size_t>(i),
+                                       expected.size(), expected) == 0;
+            EXPECT_TRUE(same);
         }
-        if (!place) {
-            EXPECT_EQ(Entries(ncfFolder), std::vector<std::string>{});
-            continue;
-        }
-        const std::string written = ReadBytes(ncf);
-        ASSERT_EQ(written.size(), expected.size() * kPieces);
-        bool same = true;
-        for (int i = 0; i < kPieces && same; ++i)
-            same = written.compare(expected.size() * static_cast<std::size_t>(i), expected.size(),
-                                   expected) == 0;
-        EXPECT_TRUE(same);
-    }
 }
 
 std::size_t OpenDescriptors() {

@@ -61,11 +61,15 @@ TEST_F(ThreadCountTest, OneFileTakesItsStagesFromTheThreads) {
     options.overwrite = true;
     options.clsfs.push_back(folder / "big.cls");
     WriteBytes(options.clsfs.back(), gen::GenerateClsf(120000, 4));
+    const std::string ncf = folder / "_ncf/big.ncf";
     const int many = MostThreads(options, Parallelism(16));
     EXPECT_GE(many, 4);
     EXPECT_LE(many, 6);
+    const std::string expected = ReadBytes(ncf);
     EXPECT_LE(MostThreads(options, Parallelism(4)), 3);
+    EXPECT_TRUE(ReadBytes(ncf) == expected) << "the same program on fewer threads";
     EXPECT_EQ(MostThreads(options, Parallelism(1)), 0) << "the caller's own thread only";
+    EXPECT_TRUE(ReadBytes(ncf) == expected) << "the same program on one thread";
 }
 
 }  // namespace
