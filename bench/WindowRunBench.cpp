@@ -4,7 +4,6 @@
 // their ratio. Needs an X display (bench/run-window-benchmark.sh starts Xvfb).
 //   pellowrin_window_bench CONVERT CLSF PAIRS
 
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
