@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "convert/Converter.h"
+#include "ncout/BlockWriter.h"
 #include "platform/FileServices.h"
 #include "platform/ThreadStart.h"
 
@@ -34,7 +35,7 @@ struct NoThreadsWhile {
 
 struct Refused {
     bool slices = false;         // reading the clsf in slices
-    bool writingThread = false;  // the NC file's writing thread, and with it the flusher
+    bool writingThread = false;  // the NC file's writing thread
 };
 
 class RefusingFile : public PendingFile {
@@ -94,8 +95,8 @@ class QuietListener : public RunListener {
 };
 
 constexpr const char* kVariants =
-    "default, no-scan-threads, no-blocks-behind, blocks-behind, no-slices, no-writing-thread,\n"
-    "serial (all of them off)";
+    "default, no-scan-threads, scan-threads, no-blocks-behind, blocks-behind, no-slices,\n"
+    "no-writing-thread, no-sync-file-range, no-stream-stores, serial (all of them off)";
 
 }  // namespace
 
@@ -109,8 +110,12 @@ int main(int argc, char** argv) {
     Refused refused;
     RunTuning tuning;
     tuning.parallelism = Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+    bool startWritesEarly = true;
+    bool streamBlocks = true;
     if (variant == "no-scan-threads") {
         tuning.scanThreads = 0;
+    } else if (variant == "scan-threads") {
+        tuning.scanThreads = 3;
     } else if (variant == "no-blocks-behind") {
         tuning.blocksBehind = 0;
     } else if (variant == "blocks-behind") {
@@ -119,14 +124,22 @@ int main(int argc, char** argv) {
         refused.slices = true;
     } else if (variant == "no-writing-thread") {
         refused.writingThread = true;
+    } else if (variant == "no-sync-file-range") {
+        startWritesEarly = false;
+    } else if (variant == "no-stream-stores") {
+        streamBlocks = false;
     } else if (variant == "serial") {
         tuning.scanThreads = 0;
         tuning.blocksBehind = 0;
         refused = {true, true};
+        startWritesEarly = false;
+        streamBlocks = false;
     } else if (variant != "default") {
         std::fprintf(stderr, "unknown variant %s\nvariants: %s\n", argv[1], kVariants);
         return 64;
     }
+    StartWritesEarlyForTesting(startWritesEarly);
+    BlockWriter::StreamBlocksForTesting(streamBlocks);
     RefusingFiles files(RealFileServices(), refused);
     Converter converter(files);
     converter.Configure(DefaultConverterSettings());

@@ -159,8 +159,17 @@ Timed PieceRun(const std::string& bench, const std::string& variant, const std::
 int Pieces(const std::string& bench, const std::string& clsf, int pairs,
            std::vector<std::string> variants) {
     if (variants.empty()) {
-        variants = {"no-slices",         "no-scan-threads", "no-blocks-behind", "blocks-behind",
-                    "no-writing-thread", "no-closer",       "serial",           "default"};
+        variants = {"no-slices",
+                    "no-scan-threads",
+                    "scan-threads",
+                    "no-blocks-behind",
+                    "blocks-behind",
+                    "no-writing-thread",
+                    "no-sync-file-range",
+                    "no-stream-stores",
+                    "no-closer",
+                    "serial",
+                    "default"};
     }
     std::printf("%d pairs each on %s (%.1f MiB); ratio variant / default, median [min, max]\n",
                 pairs, clsf.c_str(), FileBytes(clsf) / kMiB);

@@ -89,7 +89,7 @@ class Converter {
     // kMostUnusedListBytes; "…" after the last one shown when any word is not shown.
     std::string UnusedWordList() const;
     // How many threads read the clsf ahead of the run; helpers is their share of the process's.
-    int ScanThreads(Parallelism::Helpers& helpers) const;
+    int ScanThreads(Parallelism::Helpers& helpers, std::size_t clsfBytes) const;
     void AddNotice(NoticeKind kind, LineNumber line, double figure);
     // Shows the error and stops the run; error is what the status text names.
     Step ReportRunError(RunError error, const std::string& longText, const std::string& statusText);

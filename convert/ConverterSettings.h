@@ -37,9 +37,9 @@ struct RunTuning {
     // control takes in, so that a wrong radius or a hostile clsf cannot fill the disk.
     static constexpr std::uint64_t kMostNcBytes = std::uint64_t{1} << 31;
 
-    // Threads that read the clsf ahead of the run, in pieces of scanPieceBytes; as many as the
-    // parallelism has free (a few at most) when negative. A count of 0 or more is started as it
-    // is, whatever the parallelism has free.
+    // Threads that read the clsf ahead of the run, in pieces of scanPieceBytes; when negative, as
+    // many as the parallelism has free (a few at most) on a clsf large enough to make them worth
+    // it. A count of 0 or more is started as it is, whatever the parallelism has free.
     int scanThreads = -1;
     std::size_t scanPieceBytes = std::size_t{256} << 10;
     // Whether a thread of its own writes the straight moves: 1 always, 0 never, negative when the

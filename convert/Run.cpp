@@ -21,6 +21,8 @@ constexpr int kProgressInterval = 123;
 // Reading threads beside the run: the run itself needs about as long per line as one of them,
 // so a few keep it busy; more would only take cores from other conversions.
 constexpr int kMostScanThreads = 3;
+// On a clsf of a few pieces they cost more cpu than they save the run, and save it no time.
+constexpr std::size_t kFewestBytesForScanThreads = std::size_t{2} << 20;
 
 // A thread that writes the blocks behind the run pays where there are lines enough to keep it
 // busy.
@@ -175,7 +177,7 @@ Step Converter::ConvertLines(RunState& state) {
     // Threads find the lines, their words and their coordinates ahead of the run, which takes
     // them in order; a stop ends the threads with the scan.
     Parallelism::Helpers scanHelpers;
-    const int scanThreads = ScanThreads(scanHelpers);
+    const int scanThreads = ScanThreads(scanHelpers, text.size());
     LineScan scan(text, m_settings.skipWords, m_settings.stmtWords, kStmtComma, kStmtGoto,
                   m_tuning.scanPieceBytes, scanThreads, std::move(scanHelpers));
     LineScan::Piece piece;
@@ -301,11 +303,13 @@ void Converter::RecordMissingStartStatements(const RunState& state) {
     }
 }
 
-int Converter::ScanThreads(Parallelism::Helpers& helpers) const {
+int Converter::ScanThreads(Parallelism::Helpers& helpers, std::size_t clsfBytes) const {
     if (m_tuning.scanThreads >= 0) {
         helpers = m_tuning.parallelism.Take(m_tuning.scanThreads);
         return m_tuning.scanThreads;
     }
+    if (clsfBytes < kFewestBytesForScanThreads)
+        return 0;
     helpers = m_tuning.parallelism.Take(kMostScanThreads);
     return helpers.Count();
 }

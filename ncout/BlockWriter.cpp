@@ -19,11 +19,16 @@ namespace {
 constexpr std::size_t kMostReady = 3;
 
 std::atomic<bool> g_catchUpBeforeHandOver{false};
+std::atomic<bool> g_streamBlocks{true};
 
 }  // namespace
 
 bool BlockWriter::CatchUpBeforeHandOverForTesting(bool catchUp) {
     return g_catchUpBeforeHandOver.exchange(catchUp);
+}
+
+bool BlockWriter::StreamBlocksForTesting(bool stream) {
+    return g_streamBlocks.exchange(stream);
 }
 
 void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double value, int digits) {
@@ -70,6 +75,7 @@ BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, NcPi
       m_batchBlocks(std::max<std::size_t>(batchBlocks, 1)),
       m_runLine(runLine),
       m_mostBytes(mostBytes),
+      m_streamBlocks(g_streamBlocks.load(std::memory_order_relaxed)),
       m_ready(kMostReady),
       m_spare(kMostReady),
       m_pieces(pieces),
@@ -102,13 +108,15 @@ void BlockWriter::Add(std::string& text, const BlockWords& block) {
 #if defined(__SSE2__)
     // The writing thread read this memory last: ordinary stores would wait for each cache line
     // to come back from its core. These go past the cache.
-    const auto* from = reinterpret_cast<const __m128i*>(&entry);
-    auto* into = reinterpret_cast<__m128i*>(to);
-    for (std::size_t i = 0; i < sizeof(Entry) / sizeof(__m128i); ++i)
-        _mm_stream_si128(into + i, _mm_load_si128(from + i));
-#else
-    *to = entry;
+    if (m_streamBlocks) {
+        const auto* from = reinterpret_cast<const __m128i*>(&entry);
+        auto* into = reinterpret_cast<__m128i*>(to);
+        for (std::size_t i = 0; i < sizeof(Entry) / sizeof(__m128i); ++i)
+            _mm_stream_si128(into + i, _mm_load_si128(from + i));
+        return;
+    }
 #endif
+    *to = entry;
 }
 
 void BlockWriter::PushText(std::string& text, bool mayEndPiece) {
@@ -133,7 +141,8 @@ void BlockWriter::HandOver(bool last) {
         next.entries = std::make_unique_for_overwrite<Entry[]>(m_batchBlocks);
 #if defined(__SSE2__)
     // The blocks written past the cache reach memory before the writing thread is told of them.
-    _mm_sfence();
+    if (m_streamBlocks)
+        _mm_sfence();
 #endif
     if (g_catchUpBeforeHandOver.load(std::memory_order_relaxed))
         m_ready.WaitIdle();

@@ -82,6 +82,9 @@ class BlockWriter {
     // handed over before (or has failed). A failure of this thread then falls into that moment,
     // where it is the hardest to meet. Returns the previous setting.
     static bool CatchUpBeforeHandOverForTesting(bool catchUp);
+    // For benchmarks: while false, a writer made from then on stores the blocks handed over
+    // through the cache as any other memory. Returns the previous setting.
+    static bool StreamBlocksForTesting(bool stream);
 
   private:
     // A block as it waits: 48 bytes, written past the cache (see Add).
@@ -118,6 +121,7 @@ class BlockWriter {
     const std::size_t m_batchBlocks;
     const LineNumber& m_runLine;
     const std::uint64_t m_mostBytes;
+    const bool m_streamBlocks;
 
     // The run's thread and this one each write their own part on every block: apart, so that
     // neither has to take the other's cache line.

@@ -113,6 +113,7 @@ std::unique_ptr<PendingFile> FileServices::BeginTextFileInNewFolder(
 namespace {
 std::function<void(PlaceStep, const std::string&)> g_placeStepHook;
 std::atomic<bool> g_unnamedFiles{true};
+std::atomic<bool> g_startWritesEarly{true};
 }  // namespace
 
 void SetPlaceStepHookForTesting(std::function<void(PlaceStep, const std::string&)> hook) {
@@ -130,6 +131,14 @@ bool UseUnnamedFilesForTesting(bool use) {
 
 bool UnnamedFilesAllowed() {
     return g_unnamedFiles.load(std::memory_order_relaxed);
+}
+
+bool StartWritesEarlyForTesting(bool startWrites) {
+    return g_startWritesEarly.exchange(startWrites);
+}
+
+bool StartWritesEarlyAllowed() {
+    return g_startWritesEarly.load(std::memory_order_relaxed);
 }
 
 FileStatus OutOfMemoryError(const std::string& path) {

@@ -102,6 +102,12 @@ void RunPlaceStepHook(PlaceStep step, const std::string& path);
 bool UseUnnamedFilesForTesting(bool use);
 bool UnnamedFilesAllowed();
 
+// For benchmarks: while false, the real file services leave the NC file's bytes to the final
+// flush instead of starting the disk on each piece as it is written. Returns the previous
+// setting.
+bool StartWritesEarlyForTesting(bool startWrites);
+bool StartWritesEarlyAllowed();
+
 // The full path of a path given by the user (UTF-8), as the system has it: relative to the
 // working folder; on Windows also relative to a drive's own folder (C:part.cls) or root
 // (\part.cls), "/" read as "\", and shares (\\server\share\...) and the \\?\ forms kept as

@@ -15,6 +15,7 @@
 #include "base/Words.h"
 #include "bench/ClsfGenerator.h"
 #include "convert/NumberReader.h"
+#include "ncout/BlockWriter.h"
 #include "ncout/DecimalText.h"
 #include "ncout/NcWriter.h"
 #include "platform/ThreadStart.h"
@@ -71,6 +72,16 @@ TEST(ExactnessTest, GeneratedProgramsConvertAsTheStraightforwardFormDoes) {
         // Every message of the show-max-lines check box, and the NC text in small pieces.
         ExpectSameRun(clsf, true, {}, 4096);
     }
+}
+
+// Where the compiler has no streaming stores the blocks behind the run go through the cache, as
+// they do here.
+TEST(ExactnessTest, BlocksHandedOverThroughTheCacheConvertTheSame) {
+    const bool streamed = BlockWriter::StreamBlocksForTesting(false);
+    const std::string clsf = gen::GenerateClsf(30000, 4);
+    ExpectSameRun(clsf, false, {});
+    ExpectSameRun(clsf, false, {}, 4096);
+    BlockWriter::StreamBlocksForTesting(streamed);
 }
 
 TEST(ExactnessTest, GeneratedProgramsWithFaultsStopAsTheStraightforwardFormDoes) {

@@ -158,11 +158,10 @@ TEST_F(PendingFileTest, WriteFailingDuringTheRunIsTheSaveStepsFileError) {
     EXPECT_EQ(Entries(ncfFolder), std::vector<std::string>{});
 }
 
-// Tens of megabytes are flushed to the disk behind the writing while the run goes on: the file
-// is complete when it is put in place, and a run that ends without it leaves nothing and does
-// not wait for ever. So too with the writing thread alone (no thread for the flusher), and with
-// no thread at all.
-TEST_F(PendingFileTest, LargeFileFlushedBehindTheWritingIsWhole) {
+// Tens of megabytes are written behind the run, each piece started for the disk as it goes: the
+// file is complete when it is put in place, and a run that ends without it leaves nothing and
+// does not wait for ever. So too with no thread for the writing.
+TEST_F(PendingFileTest, LargeFileWrittenBehindTheRunIsWhole) {
     std::string piece;
     for (int line = 0; piece.size() < (std::size_t{1} << 20); ++line)
         piece += "N" + std::to_string(line) + "G01X1.Y-2.\n";
@@ -173,7 +172,7 @@ TEST_F(PendingFileTest, LargeFileFlushedBehindTheWritingIsWhole) {
         expected += c;
     }
     constexpr int kPieces = 40;
-    for (const int threads : {3, 2, 1})
+    for (const int threads : {2, 1})
         for (const bool place : {true, false}) {
             SCOPED_TRACE(testing::Message()
                          << (place ? "placed" : "dropped") << ", " << threads << " threads");

@@ -329,7 +329,7 @@ int RenameNoReplace(const char* from, const char* to) {
 // placed again. With replace it is renamed over whatever is there.
 class PosixPendingFile : public PendingFile {
   public:
-    // parallelism: where the writing and flushing threads come from.
+    // parallelism: where the writing thread comes from.
     PosixPendingFile(std::string path, bool makeFolder, Parallelism parallelism = Parallelism())
         : m_path(std::move(path)), m_parallelism(std::move(parallelism)) {
         std::string target;
@@ -366,7 +366,6 @@ class PosixPendingFile : public PendingFile {
         m_queue.Stop();
         if (m_writer.joinable())
             m_writer.join();
-        StopFlusher();
         DropName();
         if (m_fd >= 0)
             ::close(m_fd);
@@ -433,7 +432,6 @@ class PosixPendingFile : public PendingFile {
             return ErrnoError(m_path, kCannotOpen, m_createError);
 
         WaitForWrites();
-        StopFlusher();
         RunPlaceStepHook(PlaceStep::Written, m_path);
         // A replaced file keeps its permissions (and owner, where we may set it).
         if (exists) {
@@ -473,7 +471,6 @@ class PosixPendingFile : public PendingFile {
     static constexpr std::size_t kMostQueued = 2;
     // Queued, in the writing thread's hands and in the run's.
     static constexpr std::size_t kMostPieces = kMostQueued + 2;
-    static constexpr off_t kFlushEvery = off_t{8} << 20;
 
     // False with errno on a failure; appeared, and true, when replace is false and something
     // is at the target.
@@ -507,14 +504,11 @@ class PosixPendingFile : public PendingFile {
         return true;
     }
 
-    // The writing thread and, beside it, the flushing one, as far as the process has threads
-    // for them; without the flushing thread the final flush does all of it.
+    // The writing thread, as far as the process has a thread for it.
     void StartThreads() {
-        Parallelism::Helpers helpers = m_parallelism.Take(2);
+        Parallelism::Helpers helpers = m_parallelism.Take(1);
         if (helpers.Count() == 0 || !TryStartThread(m_writer, [this] { WriteQueued(); }))
             return;
-        if (helpers.Count() < 2 || !TryStartThread(m_flusher, [this] { FlushBehind(); }))
-            helpers.KeepOnly(1);
         m_helpers = std::move(helpers);
     }
 
@@ -527,51 +521,8 @@ class PosixPendingFile : public PendingFile {
             }
             piece.clear();
             m_spare.TryPush(piece);
-            {
-                const std::lock_guard lock(m_flushMutex);
-                m_writtenSoFar = m_written;
-            }
-            m_flushWanted.notify_one();
             m_queue.Done();
         }
-    }
-
-    // The disk's own cache is flushed behind the writing, a few megabytes at a time, so that
-    // the final flush waits for the last of them only instead of for the whole file. A failed
-    // flush is held for Place: the final one need not see that error again.
-    void FlushBehind() {
-        off_t flushed = 0;
-        for (;;) {
-            off_t upTo = 0;
-            {
-                std::unique_lock lock(m_flushMutex);
-                m_flushWanted.wait(
-                    lock, [&] { return m_stopFlusher || m_writtenSoFar - flushed >= kFlushEvery; });
-                if (m_stopFlusher)
-                    return;
-                upTo = m_writtenSoFar;
-            }
-            if (::fdatasync(m_fd) != 0) {
-                const std::lock_guard lock(m_flushMutex);
-                m_flushError = errno;
-                return;
-            }
-            flushed = upTo;
-        }
-    }
-
-    void StopFlusher() {
-        {
-            const std::lock_guard lock(m_flushMutex);
-            m_stopFlusher = true;
-        }
-        m_flushWanted.notify_one();
-        if (m_flusher.joinable()) {
-            m_flusher.join();
-            m_helpers.KeepOnly(m_writer.joinable() ? 1 : 0);
-        }
-        if (m_writeError == 0)
-            m_writeError = m_flushError;
     }
 
     // Waits until every piece handed over is written, or has failed.
@@ -593,7 +544,10 @@ class PosixPendingFile : public PendingFile {
             return;
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
         // The disk starts on each piece now instead of on all of them at the final flush.
-        ::sync_file_range(m_fd, m_written, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+        if (m_startWritesEarly) {
+            ::sync_file_range(m_fd, m_written, static_cast<off_t>(bytes.size()),
+                              SYNC_FILE_RANGE_WRITE);
+        }
 #endif
         m_written += static_cast<off_t>(bytes.size());
     }
@@ -667,23 +621,16 @@ class PosixPendingFile : public PendingFile {
     int m_nameHandle = -1;
     std::string m_buffer;  // one piece with its CR LF
     off_t m_written = 0;
+    const bool m_startWritesEarly = StartWritesEarlyAllowed();
 
     // The pieces on their way to the writing thread; it alone writes the file while it runs.
     Parallelism m_parallelism;
-    Parallelism::Helpers m_helpers;  // the writing and flushing threads' share
+    Parallelism::Helpers m_helpers;  // the writing thread's share
     std::thread m_writer;
     bool m_triedThreads = false;
     BoundedQueue<std::string> m_queue{kMostQueued};
     BoundedQueue<std::string> m_spare{kMostPieces};  // emptied pieces, their memory kept
     std::size_t m_piecesMade = 0;
-
-    // Flushing behind the writing thread; what it has written so far, and a flush's failure.
-    std::thread m_flusher;
-    std::mutex m_flushMutex;
-    std::condition_variable m_flushWanted;
-    off_t m_writtenSoFar = 0;
-    int m_flushError = 0;
-    bool m_stopFlusher = false;
 };
 
 class PosixFileServices : public FileServices {
