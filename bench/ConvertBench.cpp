@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "app/MyDlg.h"
 #include "platform/FileServices.h"
 #include "shells/scripted/ScriptedHost.h"
 #include "tests/RealCorpus.h"
+#include "platform/Cores.h"
 
 namespace pellowrin {
 namespace {
@@ -55,7 +55,7 @@ void ConvertLargestCorpusFile(benchmark::State& state) {
     BenchFiles files(clsf);
     MyDlg dialog(host, files);
     dialog.GetConverter().Tuning().parallelism =
-        Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+        Parallelism(UsableCores());
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();

@@ -22,11 +22,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "app/MyDlg.h"
 #include "platform/FileServices.h"
 #include "shells/scripted/ScriptedHost.h"
+#include "platform/Cores.h"
 
 namespace pellowrin {
 namespace {
@@ -66,7 +66,7 @@ Run ConvertOnce(FileServices& files, const std::string& path) {
     ScriptedHost host;
     MyDlg dialog(host, files);
     dialog.GetConverter().Tuning().parallelism =
-        Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+        Parallelism(UsableCores());
     dialog.OnInitDialog();
     host.SetChooserResult(path);
     dialog.OnBrowse();

@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
@@ -13,6 +12,7 @@
 #include "ncout/NcWriter.h"
 #include "platform/FileServices.h"
 #include "shells/scripted/ScriptedHost.h"
+#include "platform/Cores.h"
 
 namespace pellowrin {
 namespace {
@@ -131,7 +131,7 @@ void ConvertProgram(benchmark::State& state, std::string clsf) {
     DroppingFiles files(std::move(clsf));
     MyDlg dialog(host, files);
     dialog.GetConverter().Tuning().parallelism =
-        Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+        Parallelism(UsableCores());
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();

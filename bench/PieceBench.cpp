@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "convert/Converter.h"
 #include "ncout/BlockWriter.h"
 #include "platform/FileServices.h"
 #include "platform/ThreadStart.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     const std::string clsf = argv[2];
     Refused refused;
     RunTuning tuning;
-    tuning.parallelism = Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+    tuning.parallelism = Parallelism(UsableCores());
     bool startWritesEarly = true;
     bool streamBlocks = true;
     if (variant == "no-scan-threads") {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "app/MyDlg.h"
 #include "base/Words.h"
@@ -18,6 +17,7 @@
 #include "platform/FileServices.h"
 #include "plot/ToolPathPlot.h"
 #include "shells/scripted/ScriptedHost.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         ScriptedHost host;
         MyDlg dialog(host, RealFileServices());
         dialog.GetConverter().Tuning().parallelism =
-            Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+            Parallelism(UsableCores());
         dialog.OnInitDialog();
         host.SetChooserResult(clsfPath);
         dialog.OnBrowse();
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         request.outputPath = (folder / name).string();
         request.titles = {"surface.cls", ncPath};
         request.expected = expected;  // as pellowrin-convert gives them
-        request.parallelism = Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+        request.parallelism = Parallelism(UsableCores());
         const double before = ResidentMiB();
         ResetPeak();
         const auto start = Clock::now();

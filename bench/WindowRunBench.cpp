@@ -19,13 +19,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
 #include "shells/wx/DialogWindow.h"
 #include "shells/wx/WxSupport.h"
 #include "resources/Resource.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         auto window = std::make_unique<DialogWindow>();
         MyDlg dlg(*window);
         dlg.GetConverter().Tuning().parallelism =
-            pellowrin::Parallelism(static_cast<int>(std::thread::hardware_concurrency()));
+            pellowrin::Parallelism(pellowrin::UsableCores());
         window->Attach(dlg);
         dlg.OnInitDialog();
         DialogWindow::TestHooks hooks;

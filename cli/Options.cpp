@@ -99,7 +99,7 @@ constexpr Option kOptions[] = {
     {'\0', "strict", nullptr, "警告が有れば ncf を作成しません（終了ステータス 4）", Parsed::Run,
      [](ConvertOptions& o, std::string_view, std::string&) { return o.strict = true; }},
     {'\0', "threads", "N",
-     "プロセス全体で同時に動かすスレッドの数（既定: CPU の数）。各ファイルの変換はその中で動きます",
+     "プロセス全体で同時に動かすスレッドの数（既定: 使える CPU の数）。各ファイルの変換はその中で動きます",
      Parsed::Run, ParseThreads},
     {'j', "jobs", "N",
      "同時に変換するファイルの数（既定: --threads の数まで）。ファイルは --threads のスレッドを"

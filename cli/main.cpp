@@ -1,7 +1,5 @@
-#include <algorithm>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/Parallelism.h"
@@ -9,6 +7,7 @@
 #include "cli/Options.h"
 #include "cli/StandardStreams.h"
 #include "cli/TerminalText.h"
+#include "platform/Cores.h"
 
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
@@ -47,9 +46,8 @@ int main(int argc, char** argv) {
     if (options.json)
         streams.WriteOutputAsUtf8();
     // The one count of threads for the whole process, which every stage takes its own from.
-    const pellowrin::Parallelism parallelism(
-        options.threads > 0 ? options.threads
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    const pellowrin::Parallelism parallelism(options.threads > 0 ? options.threads
+                                                                 : pellowrin::UsableCores());
     return report.Finish(RunConversions(options, parallelism, std::cout, std::cerr,
                                         streams.ErrIsTerminal(), streams.OutShownOnTerminal(),
                                         streams.ErrShownOnTerminal()));

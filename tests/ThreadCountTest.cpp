@@ -2,13 +2,19 @@
 // the files share them, and each run's stages get only what the files leave.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "base/Parallelism.h"
 #include "bench/ClsfGenerator.h"
 #include "cli/ConvertCommand.h"
+#include "platform/Cores.h"
 #include "platform/ThreadStart.h"
 #include "tests/Harness.h"
 #include "tests/TempFolder.h"
@@ -71,6 +77,30 @@ TEST_F(ThreadCountTest, OneFileTakesItsStagesFromTheThreads) {
     EXPECT_EQ(MostThreads(options, Parallelism(1)), 0) << "the caller's own thread only";
     EXPECT_TRUE(ReadBytes(ncf) == expected) << "the same program on one thread";
 }
+
+#if defined(__linux__)
+// A process pinned to fewer cores (taskset, a container's cpuset) plans for those: counted from
+// the whole machine, a run pinned to one core would start its threads on it all the same.
+TEST(UsableCoresTest, FollowsTheAffinityMask) {
+    int result = 0;
+    // A thread of its own, so that pinning it leaves the test program's other threads alone.
+    std::thread pinned([&result] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ASSERT_EQ(::sched_getaffinity(0, sizeof(set), &set), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &set))
+            ++first;
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof(set), &set), 0);
+        result = UsableCores();
+    });
+    pinned.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(UsableCores(), 1);
+}
+#endif
 
 }  // namespace
 }  // namespace pellowrin::test

@@ -6,14 +6,13 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
 #include "app/WindowCommandLine.h"
+#include "platform/Cores.h"
 #include "platform/FileServices.h"
 #include "platform/win32/ConsoleText.h"
 #include "platform/win32/Wide.h"
@@ -80,8 +79,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     pellowrin::win32::DialogWindow window;
     pellowrin::MyDlg dialog(window);
     // The one count of threads for the whole program, which every run takes its own from.
-    dialog.GetConverter().Tuning().parallelism =
-        pellowrin::Parallelism(std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    dialog.GetConverter().Tuning().parallelism = pellowrin::Parallelism(pellowrin::UsableCores());
     window.Attach(dialog);
 
     // A file named on the command line ("open with", a file dropped on the program's icon) is

@@ -3,15 +3,14 @@
 
 #include <wx/app.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/MyDlg.h"
 #include "app/WindowCommandLine.h"
+#include "platform/Cores.h"
 #include "shells/wx/DialogWindow.h"
 #include "shells/wx/WxSupport.h"
 
@@ -39,8 +38,7 @@ class MyApp : public wxApp {
         wx::DialogWindow window;
         MyDlg dialog(window);
         // The one count of threads for the whole program, which every run takes its own from.
-        dialog.GetConverter().Tuning().parallelism =
-            Parallelism(std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        dialog.GetConverter().Tuning().parallelism = Parallelism(UsableCores());
         window.Attach(dialog);
         // A file named on the command line (the desktop's "open with") is chosen as if it had
         // been dropped on the window.
