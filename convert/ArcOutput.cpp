@@ -162,7 +162,9 @@ void Converter::EmitArcBlock(RunState& state, const Vec3& delta, double endAngle
     block.motion = state.arcAxisNegative ? kNcG03 : kNcG02;
     block.plane = state.arcPlane;
     block.delta = delta;
-    block.ijkWords = state.ijkWords;
+    for (std::size_t i = 0; i < block.centreWords.size(); ++i)
+        block.centreWords[i] = static_cast<std::int8_t>(kNcI + plane.centreWordAxes[i]);
+    block.centreOffsets = state.centreOffsets;
     block.feed = state.feedRate;
     m_writer.EmitMotionBlock(block);
     state.pos += delta;

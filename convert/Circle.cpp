@@ -55,19 +55,26 @@ Step Converter::HandleCircle(RunState& state) {
             msg::Format(msg::kMissingFeedStatus, line, circle, Stmt(kStmtFedrat)));
     }
 
-    state.reader.StartAfter(m_settings.stmtWords[kStmtCircle]);
-    double* const fields[7] = {&state.center[kX], &state.center[kY], &state.center[kZ],
-                               &state.axis[kX],   &state.axis[kY],   &state.axis[kZ],
-                               &state.radius};
+    double* const fields[ScannedLine::kCircleFields] = {
+        &state.center[kX], &state.center[kY], &state.center[kZ], &state.axis[kX],
+        &state.axis[kY],   &state.axis[kZ],   &state.radius};
     const auto numberError = [&] {
         return ReportRunError({RunErrorKind::Number, line, circle},
                               msg::Format(msg::kFieldsNumber, line, circle, Stmt(kStmtComma), 6, 7),
                               msg::Format(msg::kNumberStatus, line, circle));
     };
-    for (double* field : fields) {
-        if (state.reader.ReadNumber(state.lineText, true))
-            return numberError();
-        *field = state.reader.Value();
+    if (state.scanned != nullptr && state.scanned->fieldsRead) {
+        // Read ahead, as the reading below reads them.
+        for (int field = 0; field < ScannedLine::kCircleFields; ++field)
+            *fields[field] = state.scanned->fields[field];
+        state.reader.TakeReadAhead(state.scanned->cursor, state.radius);
+    } else {
+        state.reader.StartAfter(m_settings.stmtWords[kStmtCircle]);
+        for (double* field : fields) {
+            if (state.reader.ReadNumber(state.lineText, true))
+                return numberError();
+            *field = state.reader.Value();
+        }
     }
     // No circle has a radius of nothing or less; its arc could only be a guess.
     if (state.radius <= 0.0) {
@@ -133,8 +140,7 @@ Step Converter::HandleCircle(RunState& state) {
 
     const int a = plane->centreWordAxes[0];
     const int b = plane->centreWordAxes[1];
-    state.ijkWords = m_writer.FormatWord(NcWord(kNcI + a), false, offset[a]) +
-                     m_writer.FormatWord(NcWord(kNcI + b), false, offset[b]);
+    state.centreOffsets = {offset[a], offset[b]};
     state.arcStartAngle = std::atan2(-offset[plane->second], -offset[plane->first]);
     state.circleStartRDiff = CheckRDiff(state, offset[a], offset[b], line);
     state.seqState = kSeqCircle;

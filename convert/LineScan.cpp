@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "base/Words.h"
 #include "convert/NumberReader.h"
 #include "platform/ThreadStart.h"
 
@@ -93,22 +94,27 @@ std::size_t LineScan::PieceStart(std::int64_t piece) const {
 }
 
 void LineScan::ScanLine(std::string_view line, const LineScanWords& words, ScannedLine& scanned) {
-    scanned.coordinatesRead = false;
+    scanned.fieldsRead = false;
     if (words.lineWords.Ignored(line)) {
         scanned.statement = ScannedLine::kIgnored;
         return;
     }
     scanned.statement = words.lineWords.Statement(line);
-    if (scanned.statement != words.gotoIndex)
+    int fieldCount = 0;
+    if (scanned.statement == words.gotoIndex)
+        fieldCount = ScannedLine::kGotoFields;
+    else if (scanned.statement == kStmtCircle)
+        fieldCount = ScannedLine::kCircleFields;
+    else
         return;
-    const std::string& gotoWord = words.stmtWords[static_cast<std::size_t>(words.gotoIndex)];
-    auto cursor = static_cast<std::int64_t>(gotoWord.size());
-    for (int axis = kX; axis <= kZ; ++axis) {
-        if (ReadField(line, words.separator, true, cursor, scanned.target[axis]))
+    const std::string& word = words.stmtWords[static_cast<std::size_t>(scanned.statement)];
+    auto cursor = static_cast<std::int64_t>(word.size());
+    for (int field = 0; field < fieldCount; ++field) {
+        if (ReadField(line, words.separator, true, cursor, scanned.fields[field]))
             return;
     }
     scanned.cursor = cursor;
-    scanned.coordinatesRead = true;
+    scanned.fieldsRead = true;
 }
 
 void LineScan::Scan(std::int64_t piece, ScannedPiece& scanned) const {

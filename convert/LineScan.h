@@ -16,15 +16,21 @@
 namespace pellowrin {
 
 // What a line's text alone decides, found by reading threads ahead of the run: where the line
-// ends, which word it begins with and, for a GOTO/, its three coordinates. The run still takes
-// every decision in line order, with the same operations; it only skips finding these again.
+// ends, which word it begins with and, for a GOTO/ or a CIRCLE/, the number fields that its
+// statement reads. The run still takes every decision in line order, with the same operations;
+// it only skips finding these again.
 struct ScannedLine {
     static constexpr int kIgnored = -2;
-    std::size_t end = 0;           // offset of the line's end (its line feed) in the clsf text
-    int statement = -1;            // index of its statement word, -1 for none, kIgnored
-    bool coordinatesRead = false;  // a GOTO/ whose three fields all read as numbers
-    std::int64_t cursor = 0;       // where the third field left the cursor
-    Vec3 target;
+    // A GOTO/ reads three fields (X, Y, Z), a CIRCLE/ seven (centre, axis, radius).
+    static constexpr int kGotoFields = 3;
+    static constexpr int kCircleFields = 7;
+    std::size_t end = 0;      // offset of the line's end (its line feed) in the clsf text
+    int statement = -1;       // index of its statement word, -1 for none, kIgnored
+    bool fieldsRead = false;  // every field of its statement read as a number
+    std::int64_t cursor = 0;  // where the last of them left the cursor
+    double fields[kCircleFields];
+
+    Vec3 Point() const { return {{fields[0], fields[1], fields[2]}}; }
 };
 
 // The words and the separator a line is read with. The reading threads keep their own copy, away

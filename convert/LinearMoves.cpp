@@ -62,9 +62,9 @@ Step Converter::HandleGoto(RunState& state) {
             msg::Format(msg::kBeforeLacks, line, gotoWord, Stmt(kStmtFedrat)),
             msg::Format(msg::kMissingFeedStatus, line, gotoWord, Stmt(kStmtFedrat)));
     }
-    if (state.scanned != nullptr && state.scanned->coordinatesRead) {
+    if (state.scanned != nullptr && state.scanned->fieldsRead) {
         // Read ahead, as the reading below reads them.
-        state.target = state.scanned->target;
+        state.target = state.scanned->Point();
         state.reader.TakeReadAhead(state.scanned->cursor, state.target[kZ]);
     } else {
         state.reader.StartAfter(m_settings.stmtWords[kStmtGoto]);
@@ -94,7 +94,6 @@ Step Converter::HandleGoto(RunState& state) {
         return Step::Stop;
     }
 
-    state.ijkWords.clear();
     state.seqState = kSeqGoto;
     state.arcStatus = ArcStatus::Normal;
     state.noStatement = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,7 +60,8 @@ struct RunState {
     int arcPlane = -1;
     bool arcAxisNegative = false;
     double arcStartAngle = 0.0;
-    std::string ijkWords;
+    // The values of its arc block's centre words: the centre's offsets from the start, rounded.
+    std::array<double, 2> centreOffsets{};
     // Line of the CIRCLE/ that the next GOTO/ completes: the full-circle error names it even
     // when other lines stand between the two.
     LineNumber circleLineNo = 0;

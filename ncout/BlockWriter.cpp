@@ -39,15 +39,21 @@ void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double valu
     out.AddTrimmedFixed(value, digits);
 }
 
-void WriteBlock(BlockText& out, const BlockWords& block, std::string_view ijkWords,
-                const std::vector<BlockWord>& ncWords, int digits) {
+void WriteBlock(BlockText& out, const BlockWords& block, const std::vector<BlockWord>& ncWords,
+                int digits) {
     for (int i = 0; i < block.leadCount; ++i)
         out.Add(ncWords[static_cast<std::size_t>(block.lead[static_cast<std::size_t>(i)])]);
     for (int axis = kX; axis <= kZ; ++axis) {
         AddWord(out, ncWords[static_cast<std::size_t>(kNcX + axis)], block.dropZero,
                 block.delta[axis], digits);
     }
-    out.Add(ijkWords);
+    // An arc's centre words are written with their zeros: a control needs both.
+    if (block.centreWords[0] >= 0) {
+        for (std::size_t i = 0; i < block.centreWords.size(); ++i) {
+            AddWord(out, ncWords[static_cast<std::size_t>(block.centreWords[i])], false,
+                    block.centreOffsets[i], digits);
+        }
+    }
     if (block.hasFeed) {
         out.Add(ncWords[kNcF]);
         out.AddInteger(block.feed);
@@ -206,7 +212,7 @@ bool BlockWriter::Write(const Batch& batch) {
         const Entry& entry = batch.entries[i];
         m_writingLine = entry.line;
         BlockText out(m_out);
-        WriteBlock(out, entry.words, {}, m_ncWords, m_digits);
+        WriteBlock(out, entry.words, m_ncWords, m_digits);
         if (TooLarge())
             return false;
         // The run hands its text over right after every block that it hands to this thread.

@@ -27,8 +27,8 @@ void AddWord(BlockText& out, const BlockWord& letter, bool dropZero, double valu
 
 // The text of one block: its lead words, the axis words, an arc's centre words, F and D, the
 // line feed.
-void WriteBlock(BlockText& out, const BlockWords& block, std::string_view ijkWords,
-                const std::vector<BlockWord>& ncWords, int digits);
+void WriteBlock(BlockText& out, const BlockWords& block, const std::vector<BlockWord>& ncWords,
+                int digits);
 
 // Writes the run's blocks behind it, in a thread of its own: the run chooses each block's words
 // by the modal rules and hands them over; this thread writes their text and hands it to the NC
@@ -87,12 +87,12 @@ class BlockWriter {
     static bool StreamBlocksForTesting(bool stream);
 
   private:
-    // A block as it waits: 48 bytes, written past the cache (see Add).
-    struct alignas(16) Entry {
+    // A block as it waits: one cache line, written past the cache (see Add).
+    struct alignas(64) Entry {
         BlockWords words;
         LineNumber line;
     };
-    static_assert(sizeof(Entry) == 48 && std::is_trivially_copyable_v<Entry>);
+    static_assert(sizeof(Entry) == 64 && std::is_trivially_copyable_v<Entry>);
     // Text that goes in front of block number beforeBlock of its batch.
     struct TextMark {
         std::size_t beforeBlock = 0;

@@ -85,15 +85,13 @@ void NcWriter::ChooseFeedWord(BlockWords& words, int feed) {
     m_lastFeed = feed;
 }
 
-void NcWriter::WriteBlockWords(const BlockWords& words, std::string_view ijkWords) {
-    // Straight moves may be written behind the run; an arc block's centre words are text of the
-    // run's, so it is written here, in order with the rest.
-    if (m_blockWriter != nullptr && ijkWords.empty()) {
+void NcWriter::WriteBlockWords(const BlockWords& words) {
+    if (m_blockWriter != nullptr) {
         m_blockWriter->Add(m_ncText, words);
         return;
     }
     BlockText out(m_ncText);
-    WriteBlock(out, words, ijkWords, m_blockWords, m_digits);
+    WriteBlock(out, words, m_blockWords, m_digits);
 }
 
 void NcWriter::EmitMotionBlock(const NcBlock& block) {
@@ -117,7 +115,9 @@ void NcWriter::EmitMotionBlock(const NcBlock& block) {
         words.hasDNumber = true;
         words.dNumber = block.dNumber;
     }
-    WriteBlockWords(words, block.ijkWords);
+    words.centreWords = block.centreWords;
+    words.centreOffsets = block.centreOffsets;
+    WriteBlockWords(words);
 }
 
 void NcWriter::EmitFeedMove(bool forceFeed, const Vec3& delta, int feed) {

@@ -108,9 +108,9 @@ class NcWriter {
     // G40, G41 or G42, with G17 in front while no plane word has been written.
     void ChooseCompensationWord(BlockWords& words, int word);
     void ChooseFeedWord(BlockWords& words, int feed);
-    // The chosen words, with an arc's centre words after the axis words, as text: behind the
-    // run when a block writer takes them, else appended to the text.
-    void WriteBlockWords(const BlockWords& words, std::string_view ijkWords = {});
+    // The chosen words as text: behind the run when a block writer takes them, else appended to
+    // the text.
+    void WriteBlockWords(const BlockWords& words);
 
     // The NC words as blocks copy them. The thread that writes blocks behind the run reads them
     // all the time: on a cache line of their own, which the run's writes do not take from it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <string>
@@ -33,10 +34,14 @@ Step Compensated(int compWord, Vec3 delta, int feed, int dNumber) {
     return step;
 }
 
-Step Arc(int motion, int plane, Vec3 delta, int feed, std::string_view ijk) {
+// centreWords: the two of kNcI, kNcJ and kNcK that the plane takes.
+Step Arc(int motion, int plane, Vec3 delta, int feed, std::array<int, 2> centreWords,
+         std::array<double, 2> centreOffsets) {
     Step step = Move(motion, delta, feed);
     step.block.plane = plane;
-    step.block.ijkWords = ijk;
+    for (std::size_t i = 0; i < centreWords.size(); ++i)
+        step.block.centreWords[i] = static_cast<std::int8_t>(centreWords[i]);
+    step.block.centreOffsets = centreOffsets;
     return step;
 }
 
@@ -106,9 +111,10 @@ TEST(NcWriterTest, ABlockCarriesTheWordsThatTheModalRulesChoose) {
           Compensated(kNcG40, {{1.0, 0.0, 0.0}}, 100, 7)},
          "G00G91X1.Y1.Z0.\nG01G17G41X1.F100D7\nG40X1.\n"},
         {"the plane word once, the arc's centre words after the axes",
-         {Move(kNcG00, {{1.0, 0.0, 0.0}}), Arc(kNcG02, kNcG17, {{2.0, 0.0, 0.0}}, 100, "I1.J0."),
-          Arc(kNcG03, kNcG17, {{-2.0, 0.0, 0.0}}, 100, "I-1.J0."),
-          Arc(kNcG02, kNcG18, {{0.0, 0.0, 2.0}}, 100, "I0.K1."),
+         {Move(kNcG00, {{1.0, 0.0, 0.0}}),
+          Arc(kNcG02, kNcG17, {{2.0, 0.0, 0.0}}, 100, {kNcI, kNcJ}, {1.0, 0.0}),
+          Arc(kNcG03, kNcG17, {{-2.0, 0.0, 0.0}}, 100, {kNcI, kNcJ}, {-1.0, 0.0}),
+          Arc(kNcG02, kNcG18, {{0.0, 0.0, 2.0}}, 100, {kNcI, kNcK}, {0.0, 1.0}),
           Compensated(kNcG42, {{1.0, 0.0, 0.0}}, 100, 3)},
          "G00G91X1.Y0.Z0.\nG02G17X2.I1.J0.F100\nG03X-2.I-1.J0.\nG02G18Z2.I0.K1.\n"
          "G01G42X1.D3\n"},
@@ -134,8 +140,9 @@ TEST(NcWriterTest, ABlockCarriesTheWordsThatTheModalRulesChoose) {
 // Begin starts a program with no modal word in force: what the last program left counts for
 // nothing.
 TEST(NcWriterTest, BeginForgetsTheModalWordsOfTheLastProgram) {
-    const std::vector<Step> steps = {Arc(kNcG03, kNcG18, {{1.0, 0.0, 0.0}}, 150, "I0.5K0."),
-                                     Move(kNcG00, {{0.0, 0.0, 0.0}})};
+    const std::vector<Step> steps = {
+        Arc(kNcG03, kNcG18, {{1.0, 0.0, 0.0}}, 150, {kNcI, kNcK}, {0.5, 0.0}),
+        Move(kNcG00, {{0.0, 0.0, 0.0}})};
     NcWriter writer;
     Begin(writer);
     Write(writer, steps);
