@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/Words.h"
+#include "bench/ArcClsfGenerator.h"
 #include "bench/ClsfGenerator.h"
 #include "convert/NumberReader.h"
 #include "ncout/BlockWriter.h"
@@ -171,8 +173,8 @@ TEST(ExactnessTest, RunsInARowReadAheadAfresh) {
     }
 }
 
-// Arcs in a row are text of the run's own, and more of it than a piece holds: it must still go
-// behind the straight moves that the writing thread has not written yet.
+// Arcs in a row, more text than a piece holds, go behind the run in order with the straight
+// moves before them that the writing thread has not written yet.
 TEST(ExactnessTest, ArcsInARowStayBehindTheStraightMovesBeforeThem) {
     std::string body =
         "RAPID\nGOTO/10.0000,0.0000,0.0000\nFEDRAT/MMPM,500.0\n"
@@ -190,6 +192,161 @@ TEST(ExactnessTest, ArcsInARowStayBehindTheStraightMovesBeforeThem) {
     const straightforward::Run reference = straightforward::Convert(clsf, false, {});
     ASSERT_EQ(reference.outcome, static_cast<int>(RunOutcome::Written));
     ExpectSameRun(clsf, false, {}, 1024);
+}
+
+// The arc-heavy program of the benchmarks with some of its CIRCLE/ lines changed by change
+// (given the line, the GOTO/ line before it, where its arc starts, and its count from 0).
+using CircleChange = std::function<void(std::string& circle, const std::string& start, int)>;
+
+std::string ChangedArcs(std::uint64_t arcs, const CircleChange& change) {
+    gen::ArcClsfGenerator generator(arcs, 3);
+    std::string text;
+    while (generator.Next(text)) {
+    }
+    std::string clsf;
+    std::string start;
+    int circles = 0;
+    for (std::string& line : Lines(text)) {
+        if (line.starts_with("GOTO/"))
+            start = line;
+        if (line.starts_with("CIRCLE/"))
+            change(line, start, circles++);
+        clsf += line + "\n";
+    }
+    return clsf;
+}
+
+// The comma-separated fields of a statement behind its word.
+std::vector<std::string> Fields(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t from = line.find('/') + 1;
+    for (std::size_t comma; (comma = line.find(',', from)) != std::string_view::npos;
+         from = comma + 1) {
+        fields.emplace_back(line.substr(from, comma - from));
+    }
+    fields.emplace_back(line.substr(from));
+    return fields;
+}
+
+// A CIRCLE/ line with its fields changed by change.
+void ChangeFields(std::string& circle,
+                  const std::function<void(std::vector<std::string>& fields)>& change) {
+    std::vector<std::string> fields = Fields(circle);
+    change(fields);
+    circle = "CIRCLE/";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        circle += (i == 0 ? "" : ",") + fields[i];
+}
+
+std::string Shifted(const std::string& field, double by) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", std::stod(field) + by);
+    return text;
+}
+
+// What the reading threads read of a CIRCLE/ converts as the run reading it itself does: arcs off
+// their circle, off their plane and starting on their centre, and fields that fail to read, in
+// pieces that end everywhere and with blocks handed over one at a time.
+TEST(ExactnessTest, CirclesReadAheadConvertAsTheRunReadingThemItself) {
+    const auto every = [](int n, CircleChange change) -> CircleChange {
+        return [=](std::string& circle, const std::string& start, int index) {
+            if (index % n == n - 1)
+                change(circle, start, index);
+        };
+    };
+    // The 300th arc's CIRCLE/, its field which made text.
+    const auto faultyField = [](std::size_t which, std::string text) -> CircleChange {
+        return [=](std::string& circle, const std::string&, int index) {
+            if (index == 300)
+                ChangeFields(circle,
+                             [&](std::vector<std::string>& fields) { fields[which] = text; });
+        };
+    };
+    const CircleChange offRadius = [](std::string& circle, const std::string&, int index) {
+        ChangeFields(circle, [&](std::vector<std::string>& fields) {
+            fields[6] = Shifted(fields[6], index % 2 == 0 ? 0.05 : -0.0150);
+        });
+    };
+    // The centre moved along the circle's axis (the field of the axis that is not 0).
+    const CircleChange offPlane = [](std::string& circle, const std::string&, int index) {
+        ChangeFields(circle, [&](std::vector<std::string>& fields) {
+            std::size_t normal = 0;
+            while (std::stod(fields[3 + normal]) == 0.0)
+                ++normal;
+            fields[normal] = Shifted(fields[normal], index % 3 == 0 ? 0.0020 : -0.0007);
+        });
+    };
+    const CircleChange onCentre = [](std::string& circle, const std::string& start, int) {
+        ChangeFields(circle, [&](std::vector<std::string>& fields) {
+            const std::vector<std::string> point = Fields(start);
+            std::copy(point.begin(), point.end(), fields.begin());
+        });
+    };
+    // More than 19 digits, and a sign in front.
+    const CircleChange longFields = [](std::string& circle, const std::string&, int) {
+        ChangeFields(circle, [](std::vector<std::string>& fields) {
+            fields[0] = "+" + fields[0];
+            fields[6] += "000000000000000000001";
+        });
+    };
+    const struct {
+        const char* name;
+        CircleChange change;
+    } cases[] = {
+        {"on their circles", [](std::string&, const std::string&, int) {}},
+        {"off their circle", every(7, offRadius)},
+        {"off their plane", every(5, offPlane)},
+        {"starting on their centre", every(11, onCentre)},
+        {"long fields", every(3, longFields)},
+        {"a field without a point", faultyField(2, "-15")},
+        {"an empty field", faultyField(0, "")},
+        {"a field with a letter", faultyField(4, "0.0000000x")},
+        {"a radius too large to be a number", faultyField(6, "1" + std::string(101, '0') + ".0")},
+        {"a radius of nothing", faultyField(6, "0.0000")},
+        {"an oblique axis", faultyField(3, "0.7071068")},
+        {"six fields",
+         [](std::string& circle, const std::string&, int index) {
+             if (index == 300)
+                 ChangeFields(circle, [](std::vector<std::string>& fields) { fields.resize(6); });
+         }},
+        // The second stops at its position before its field is read.
+        {"a faulty CIRCLE/ behind another",
+         [](std::string& circle, const std::string&, int index) {
+             if (index != 300)
+                 return;
+             std::string second = circle;
+             ChangeFields(second, [](std::vector<std::string>& fields) { fields[1] = "x"; });
+             circle += "\n" + second;
+         }},
+    };
+    ConvertOptions smallest;
+    smallest.chunkBytes = 61;
+    // Shorter than every line: each line is scanned in a piece of its own.
+    smallest.scanPieceBytes = 7;
+    smallest.scanThreads = 2;
+    smallest.blocksBehind = 1;
+    smallest.blockBatch = 1;
+    ConvertOptions small = smallest;
+    small.chunkBytes = 4096;
+    small.scanPieceBytes = 97;
+    small.blockBatch = 7;
+    ConvertOptions larger = smallest;
+    larger.chunkBytes = 0;
+    larger.scanPieceBytes = 8192;
+    larger.blockBatch = 0;
+    for (const auto& c : cases) {
+        const std::string clsf = ChangedArcs(400, c.change);
+        for (const bool showMaxLines : {false, true}) {
+            const straightforward::Run reference = straightforward::Convert(clsf, showMaxLines);
+            for (ConvertOptions options : {smallest, small, larger}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", pieces of " << options.scanPieceBytes
+                             << (showMaxLines ? ", max lines" : ""));
+                options.showMaxLines = showMaxLines;
+                ExpectSame(Convert(clsf, options), reference);
+            }
+        }
+    }
 }
 
 // Where a program outgrows its NC text's bound, or a move outgrows its word, the same line is
