@@ -47,7 +47,7 @@ void WriteBlock(BlockText& out, const BlockWords& block, const std::vector<Block
         AddWord(out, ncWords[static_cast<std::size_t>(kNcX + axis)], block.dropZero,
                 block.delta[axis], digits);
     }
-    // An arc's centre words are written with their zeros: a control needs both.
+    // An arc block carries both of its centre words, a zero one too.
     if (block.centreWords[0] >= 0) {
         for (std::size_t i = 0; i < block.centreWords.size(); ++i) {
             AddWord(out, ncWords[static_cast<std::size_t>(block.centreWords[i])], false,
