@@ -319,6 +319,9 @@ TEST(ExactnessTest, CirclesReadAheadConvertAsTheRunReadingThemItself) {
              circle += "\n" + second;
          }},
     };
+    ConvertOptions alone;
+    alone.scanThreads = 0;
+    alone.blocksBehind = 0;
     ConvertOptions smallest;
     smallest.chunkBytes = 61;
     // Shorter than every line: each line is scanned in a piece of its own.
@@ -338,10 +341,10 @@ TEST(ExactnessTest, CirclesReadAheadConvertAsTheRunReadingThemItself) {
         const std::string clsf = ChangedArcs(400, c.change);
         for (const bool showMaxLines : {false, true}) {
             const straightforward::Run reference = straightforward::Convert(clsf, showMaxLines);
-            for (ConvertOptions options : {smallest, small, larger}) {
+            for (ConvertOptions options : {alone, smallest, small, larger}) {
                 SCOPED_TRACE(testing::Message()
-                             << c.name << ", pieces of " << options.scanPieceBytes
-                             << (showMaxLines ? ", max lines" : ""));
+                             << c.name << ", threads " << options.scanThreads << ", pieces of "
+                             << options.scanPieceBytes << (showMaxLines ? ", max lines" : ""));
                 options.showMaxLines = showMaxLines;
                 ExpectSame(Convert(clsf, options), reference);
             }
