@@ -42,7 +42,7 @@ struct RunTuning {
     // it. A count of 0 or more is started as it is, whatever the parallelism has free.
     int scanThreads = -1;
     std::size_t scanPieceBytes = std::size_t{256} << 10;
-    // Whether a thread of its own writes the straight moves: 1 always, 0 never, negative when the
+    // Whether a thread of its own writes the blocks: 1 always, 0 never, negative when the
     // parallelism has a thread free and the clsf makes it worth one. It takes the blocks in
     // batches of blockBatch.
     int blocksBehind = -1;
