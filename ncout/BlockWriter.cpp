@@ -18,13 +18,13 @@ namespace {
 // Batches handed over and not yet written: enough to ride out a slow moment of either thread.
 constexpr std::size_t kMostReady = 3;
 
-std::atomic<bool> g_catchUpBeforeHandOver{false};
+std::atomic<bool> g_takeTurns{false};
 std::atomic<bool> g_streamBlocks{true};
 
 }  // namespace
 
-bool BlockWriter::CatchUpBeforeHandOverForTesting(bool catchUp) {
-    return g_catchUpBeforeHandOver.exchange(catchUp);
+bool BlockWriter::TakeTurnsForTesting(bool takeTurns) {
+    return g_takeTurns.exchange(takeTurns);
 }
 
 bool BlockWriter::StreamBlocksForTesting(bool stream) {
@@ -82,6 +82,7 @@ BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, NcPi
       m_runLine(runLine),
       m_mostBytes(mostBytes),
       m_streamBlocks(g_streamBlocks.load(std::memory_order_relaxed)),
+      m_takeTurns(g_takeTurns.load(std::memory_order_relaxed)),
       m_ready(kMostReady),
       m_spare(kMostReady),
       m_pieces(pieces),
@@ -100,6 +101,13 @@ BlockWriter::BlockWriter(const std::vector<BlockWord>& ncWords, int digits, NcPi
 
 BlockWriter::~BlockWriter() {
     m_ready.Stop();
+    if (m_takeTurns) {
+        {
+            const std::lock_guard lock(m_turnMutex);
+            m_going = true;
+        }
+        m_turnChanged.notify_all();
+    }
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -150,8 +158,8 @@ void BlockWriter::HandOver(bool last) {
     if (m_streamBlocks)
         _mm_sfence();
 #endif
-    if (g_catchUpBeforeHandOver.load(std::memory_order_relaxed))
-        m_ready.WaitIdle();
+    if (m_takeTurns)
+        WaitUntilWritten();
     // The writing thread may fail meanwhile: its queue is stopped then, nothing more is written,
     // and the line it failed at stays the one the run reports.
     if (!m_ready.Push(m_filling))
@@ -159,11 +167,31 @@ void BlockWriter::HandOver(bool last) {
     m_filling = std::move(next);
 }
 
+void BlockWriter::WaitUntilWritten() {
+    if (!m_takeTurns) {
+        m_ready.WaitIdle();
+        return;
+    }
+    {
+        const std::lock_guard lock(m_turnMutex);
+        m_runWaits = true;
+    }
+    m_turnChanged.notify_all();
+    m_ready.WaitIdle();
+    const std::lock_guard lock(m_turnMutex);
+    m_runWaits = false;
+}
+
+void BlockWriter::WaitForTurn() {
+    std::unique_lock lock(m_turnMutex);
+    m_turnChanged.wait(lock, [this] { return m_runWaits || m_going; });
+}
+
 BlockWriter::Outcome BlockWriter::Finish(LineNumber& line) {
     HandOver(true);
     // A failed thread drops what is ready, and has stopped its queue only once it was done with
     // the batch it failed on.
-    m_ready.WaitIdle();
+    WaitUntilWritten();
     if (!m_ready.Stopped())
         return Outcome::Written;
     line = m_failedLine;
@@ -173,6 +201,8 @@ BlockWriter::Outcome BlockWriter::Finish(LineNumber& line) {
 void BlockWriter::Work() {
     Batch batch;
     while (m_ready.Pop(batch)) {
+        if (m_takeTurns)
+            WaitForTurn();
         Outcome failure = Outcome::Written;
         try {
             if (!Write(batch))

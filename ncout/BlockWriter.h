@@ -2,9 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -77,11 +79,13 @@ class BlockWriter {
     // text, as the run's own unhanded text would be.
     void TakeRest(std::string& text);
 
-    // For tests: while set, the run waits, each time it hands a batch over, between its look at
-    // this thread's state and the hand-over itself, until this thread has written every batch
-    // handed over before (or has failed). A failure of this thread then falls into that moment,
-    // where it is the hardest to meet. Returns the previous setting.
-    static bool CatchUpBeforeHandOverForTesting(bool catchUp);
+    // For tests: while set, the run and the thread of every block writer made from then on take
+    // turns. This thread writes only while the run waits for it: in each hand-over, between the
+    // run's look at this thread's state and the hand-over itself, and before Finish tells. So a
+    // failure of this thread always falls into that moment, the hardest one to meet, and the
+    // outcome is read only once everything handed over has been dealt with. Returns the previous
+    // setting.
+    static bool TakeTurnsForTesting(bool takeTurns);
     // For benchmarks: while false, a writer made from then on stores the blocks handed over
     // through the cache as any other memory. Returns the previous setting.
     static bool StreamBlocksForTesting(bool stream);
@@ -109,6 +113,11 @@ class BlockWriter {
     };
 
     void HandOver(bool last);
+    // Until this thread has dealt with everything handed over, or has failed; in the tests'
+    // turns it writes only meanwhile.
+    void WaitUntilWritten();
+    // In this thread, in the tests' turns: until the run waits for it, or the writer goes.
+    void WaitForTurn();
     void Work();
     // False when the text grew beyond its most bytes.
     bool Write(const Batch& batch);
@@ -122,6 +131,7 @@ class BlockWriter {
     const LineNumber& m_runLine;
     const std::uint64_t m_mostBytes;
     const bool m_streamBlocks;
+    const bool m_takeTurns;
 
     // The run's thread and this one each write their own part on every block: apart, so that
     // neither has to take the other's cache line.
@@ -135,6 +145,12 @@ class BlockWriter {
     Outcome m_failure = Outcome::Written;
     LineNumber m_failedLine = 0;
     std::atomic<bool> m_stopped{false};
+
+    // The tests' turns.
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnChanged;
+    bool m_runWaits = false;
+    bool m_going = false;
 
     // This thread's own.
     alignas(64) std::string m_out;
