@@ -1,6 +1,7 @@
 #include "convert/Converter.h"
 
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 #include "base/Words.h"
@@ -31,7 +32,25 @@ std::size_t FileNameStart(const std::string& path) {
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
+std::mutex g_testTuningMutex;
+std::optional<RunTuning> g_testTuning;
+
+RunTuning StartingTuning() {
+    const std::lock_guard lock(g_testTuningMutex);
+    return g_testTuning.value_or(RunTuning());
+}
+
 }  // namespace
+
+std::optional<RunTuning> SetRunTuningForTesting(std::optional<RunTuning> tuning) {
+    const std::lock_guard lock(g_testTuningMutex);
+    return std::exchange(g_testTuning, tuning);
+}
+
+std::optional<RunTuning> RunTuningForTesting() {
+    const std::lock_guard lock(g_testTuningMutex);
+    return g_testTuning;
+}
 
 ConverterSettings DefaultConverterSettings() {
     ConverterSettings settings;
@@ -59,7 +78,7 @@ std::string NcPathFor(const std::string& clsfPath, const ConverterSettings& sett
            settings.ncWords[kNcNcExtension];
 }
 
-Converter::Converter(FileServices& files) : m_files(files) {}
+Converter::Converter(FileServices& files) : m_files(files), m_tuning(StartingTuning()) {}
 
 void Converter::Configure(ConverterSettings settings) {
     m_settings = std::move(settings);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,11 @@ struct RunTuning {
     std::size_t ncChunkBytes = std::size_t{1} << 20;
     std::uint64_t mostNcBytes = kMostNcBytes;
 };
+
+// For tests: the tuning that every Converter made from here on starts with, so that a whole test
+// program converts with one thread or with every thread forced; none: RunTuning's own. Returns
+// the previous one. RunTuningForTesting: the one set, if any.
+std::optional<RunTuning> SetRunTuningForTesting(std::optional<RunTuning> tuning);
+std::optional<RunTuning> RunTuningForTesting();
 
 }  // namespace pellowrin

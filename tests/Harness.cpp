@@ -176,7 +176,8 @@ void ExpectResultAsShown(const RunResult& run, const Conversion& shown,
         << shown.status;
 }
 
-Session::Session(MemoryFiles& files) : files(files), dialog(host, files) {
+Session::Session(MemoryFiles& files)
+    : files(files), dialog(host, files), m_madeTuning(dialog.GetConverter().Tuning()) {
     dialog.OnInitDialog();
     host.SetChooserResult(kClsfPath);
     dialog.OnBrowse();
@@ -190,9 +191,15 @@ Conversion Session::Convert(std::string_view clsf, const ConvertOptions& options
         dialog.GetConverter().Tuning().ncChunkBytes = options.chunkBytes;
     if (options.scanPieceBytes != 0)
         dialog.GetConverter().Tuning().scanPieceBytes = options.scanPieceBytes;
-    dialog.GetConverter().Tuning().parallelism = Parallelism(options.threads);
-    dialog.GetConverter().Tuning().scanThreads = options.scanThreads;
-    dialog.GetConverter().Tuning().blocksBehind = options.blocksBehind;
+    // Otherwise as the converter was made: in the thread setting of the test program.
+    const bool threadSetting = RunTuningForTesting().has_value();
+    dialog.GetConverter().Tuning().parallelism = options.threads > 0 ? Parallelism(options.threads)
+                                                 : threadSetting     ? m_madeTuning.parallelism
+                                                                     : Parallelism(16);
+    dialog.GetConverter().Tuning().scanThreads =
+        options.scanThreads >= 0 ? options.scanThreads : m_madeTuning.scanThreads;
+    dialog.GetConverter().Tuning().blocksBehind =
+        options.blocksBehind >= 0 ? options.blocksBehind : m_madeTuning.blocksBehind;
     if (options.blockBatch != 0)
         dialog.GetConverter().Tuning().blockBatch = options.blockBatch;
     dialog.GetConverter().Tuning().mostNcBytes =

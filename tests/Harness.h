@@ -44,11 +44,15 @@ struct ConvertOptions {
     bool showMaxLines = false;
     std::vector<BoxAnswer> answers;  // for Yes/No questions, in order
     std::size_t chunkBytes = 0;      // pieces of NC text handed to the file; 0: the program's own
-    std::size_t scanPieceBytes = 0;  // pieces of clsf text read ahead; 0: the program's own
-    int threads = 16;                // the process's threads that the run's own choices take from
-    int scanThreads = -1;            // threads reading ahead; -1: the program's own choice
-    int blocksBehind = -1;  // 1: straight moves written behind the run, 0: never; -1: own choice
-    std::size_t blockBatch = 0;     // blocks handed over at once; 0: the program's own
+    // 0 or -1: as the converter was made, which is the program's own choice unless the test
+    // program runs in a thread setting (tests/ThreadSetting.h).
+    std::size_t scanPieceBytes = 0;  // pieces of clsf text read ahead
+    // The process's threads that the run's own choices take from; 0: 16, or the thread
+    // setting's.
+    int threads = 0;
+    int scanThreads = -1;           // threads reading ahead
+    int blocksBehind = -1;          // 1: straight moves written behind the run, 0: never
+    std::size_t blockBatch = 0;     // blocks handed over at once
     std::uint64_t mostNcBytes = 0;  // the NC text's bound; 0: the program's own
 };
 
@@ -98,6 +102,10 @@ class Session {
   public:
     MemoryFiles& files;
     MyDlg dialog;
+
+  private:
+    // As the converter was made, for the runs whose options leave the threads to it.
+    RunTuning m_madeTuning;
 };
 
 // The run's result carries what the window showed: its boxes from firstBox on, status line,

@@ -7,6 +7,7 @@
 #endif
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "base/Parallelism.h"
 #include "bench/ClsfGenerator.h"
 #include "cli/ConvertCommand.h"
+#include "convert/ConverterSettings.h"
 #include "platform/Cores.h"
 #include "platform/ThreadStart.h"
 #include "tests/Harness.h"
@@ -24,7 +26,12 @@ namespace {
 
 class ThreadCountTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(MakeFolder(folder / "_ncf")); }
+    // The program's own choices are what is counted, in every thread setting of the tests.
+    void SetUp() override {
+        m_setting = SetRunTuningForTesting(std::nullopt);
+        ASSERT_TRUE(MakeFolder(folder / "_ncf"));
+    }
+    void TearDown() override { SetRunTuningForTesting(m_setting); }
 
     // Converts the files; the most threads started meanwhile that were working at once.
     int MostThreads(const cli::ConvertOptions& options, const Parallelism& parallelism) {
@@ -41,6 +48,9 @@ class ThreadCountTest : public ::testing::Test {
     }
 
     TempFolder folder;
+
+  private:
+    std::optional<RunTuning> m_setting;
 };
 
 // Fifteen files of a few pieces each, every one big enough to be read ahead and written behind,

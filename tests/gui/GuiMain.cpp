@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <string_view>
 
 #include "shells/wx/WxSupport.h"
+#include "tests/ThreadSetting.h"
 #include "tests/gui/DesktopStandIns.h"
 
 namespace {
@@ -144,6 +146,11 @@ int main(int argc, char** argv) {
         std::setlocale(LC_ALL, "C");
     }
     testing::AddGlobalTestEnvironment(new LocaleOfTheRun(missing));
+    std::string threadsError;
+    if (!pellowrin::test::ApplyThreadSettingFromEnvironment(threadsError)) {
+        std::cerr << threadsError << "\n";
+        return 2;
+    }
 
     // The chooser keeps its settings in memory, not in the user's.
     setenv("GSETTINGS_BACKEND", "memory", 0);
