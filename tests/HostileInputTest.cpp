@@ -22,12 +22,13 @@
 #include "tests/Harness.h"
 #include "tests/TempFolder.h"
 
-// The address sanitizer reserves terabytes of address space: a limited one cannot run it.
-#if defined(__SANITIZE_ADDRESS__)
-#define PELLOWRIN_ASAN 1
+// The address and thread sanitizers reserve terabytes of address space: a limited one cannot
+// run them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELLOWRIN_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELLOWRIN_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PELLOWRIN_SHADOW_MEMORY 1
 #endif
 #endif
 
@@ -116,8 +117,8 @@ TEST(HostileInputTest, NonRegularClsfIsRefusedAtOnceWithoutReading) {
 // The three steps of a run that can run out of memory, each in a process of 64 MiB of
 // address space, about eight times what an ordinary run needs.
 TEST(HostileInputTest, RunningOutOfMemoryIsReportedNeverAnAbort) {
-#if defined(PELLOWRIN_ASAN)
-    GTEST_SKIP() << "a limited address space cannot hold the address sanitizer's shadow memory";
+#if defined(PELLOWRIN_SHADOW_MEMORY)
+    GTEST_SKIP() << "a limited address space cannot hold a sanitizer's shadow memory";
 #else
     constexpr long kLimitKiB = 64 * 1024;
     TempFolder folder;
