@@ -31,6 +31,10 @@
 # Variables: COMPARE_COUNT, COMPARE_SEED (1), COMPARE_BATCH (programs per batch, 250),
 # COMPARE_JOBS (batches at a time, default the number of CPUs), COMPARE_CORPUS, COMPARE_SHOW
 # (differences shown, 5); compare takes the count, seed, batch size and corpus from the record.
+# COMPARE_THREADS (one or forced) runs a test build of the program, pellowrin-convert-tuned
+# beside the tests, in that thread setting (tests/ThreadSetting.h): with no thread beside the
+# run's own, or with every thread forced on in the smallest pieces. The shipped program reads no
+# such setting.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd -P)
@@ -168,9 +172,15 @@ if [ "$command" = compare ]; then
 fi
 made=$(date +%s)
 
-# The same environment for both builds.
+# The same environment for both builds, but for the thread setting of a test build.
+threads=()
+case ${COMPARE_THREADS:-} in
+    '') ;;
+    one | forced) threads=(PELLOWRIN_TEST_THREADS="$COMPARE_THREADS") ;;
+    *) die "COMPARE_THREADS=$COMPARE_THREADS: expected one or forced" ;;
+esac
 ls "$root/batches" | sed 's/\.tsv$//' |
-    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC HOME="$root" \
+    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC HOME="$root" "${threads[@]}" \
         xargs -P "$jobs" -I{} bash -c 'umask 022 && exec bash "$0" __batch "$@"' "$0" "$convert" \
         "$root" "$out" {} "$command" "$dir" || die "a batch of programs did not run"
 ran=$(date +%s)
