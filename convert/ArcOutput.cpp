@@ -71,7 +71,7 @@ Step Converter::EmitArc(RunState& state, Vec3& delta) {
     if (!m_writer.WordFits(endOffPlane))
         return ReportGotoNumberError(state);
 
-    const double endAngle = std::atan2(end[plane.second], end[plane.first]);
+    const double endAngle = PlaneAngle(end[plane.second], end[plane.first]);
     const double endRDiff =
         CheckRDiff(state, end[plane.centreWordAxes[0]], end[plane.centreWordAxes[1]], line);
     // A start on the negative first axis has the angle -pi, an end on the same ray +pi: they are

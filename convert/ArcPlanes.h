@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <numbers>
 
 #include "base/Vec3.h"
@@ -30,5 +31,18 @@ inline const ArcPlane& PlaneOfWord(int planeWord) {
 
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTwoPi = 2.0 * kPi;
+
+// atan2(second, first), the angle of a point around an arc's centre. Where the point lies on an
+// axis, as the ends of many arcs do, atan2 gives exactly ±0, ±pi or ±pi/2 by the signs alone:
+// those come without the call, which costs the run more than the rest of such an arc's angle
+// work.
+inline double PlaneAngle(double second, double first) {
+    // Not a number is neither above nor below zero, and goes to atan2.
+    if (second == 0.0 && (first > 0.0 || first < 0.0))
+        return first > 0.0 ? second : std::copysign(kPi, second);
+    if (first == 0.0 && (second > 0.0 || second < 0.0))
+        return std::copysign(kPi / 2, second);
+    return std::atan2(second, first);
+}
 
 }  // namespace pellowrin

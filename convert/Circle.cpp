@@ -141,7 +141,7 @@ Step Converter::HandleCircle(RunState& state) {
     const int a = plane->centreWordAxes[0];
     const int b = plane->centreWordAxes[1];
     state.centreOffsets = {offset[a], offset[b]};
-    state.arcStartAngle = std::atan2(-offset[plane->second], -offset[plane->first]);
+    state.arcStartAngle = PlaneAngle(-offset[plane->second], -offset[plane->first]);
     state.circleStartRDiff = CheckRDiff(state, offset[a], offset[b], line);
     state.seqState = kSeqCircle;
     state.noStatement = false;

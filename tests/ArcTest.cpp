@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
+#include "convert/ArcPlanes.h"
 #include "resources/Resource.h"
 #include "tests/Harness.h"
 
@@ -163,6 +166,30 @@ TEST(ArcTest, WorkedArcs) {
         EXPECT_EQ(ArcBlocks(run), c.blocks);
         for (const auto& [id, text] : c.fields)
             EXPECT_EQ(run.Field(id), text) << "field " << id;
+    }
+}
+
+// The angles of points on an axis come without atan2: they must be its values to the bit, signed
+// zeros and infinities included, as the angles decide the arc's direction and full turns.
+TEST(ArcTest, PlaneAngleIsAtan2ToTheBit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double coordinates[] = {0.0,    -0.0,   0.001,   -0.001, 19.122, -19.122,     1e300,
+                                  -1e300, 4e-320, -4e-320, inf,    -inf,   std::nan("")};
+    const auto bits = [](double value) {
+        std::uint64_t pattern;
+        std::memcpy(&pattern, &value, sizeof pattern);
+        return pattern;
+    };
+    for (const double second : coordinates) {
+        for (const double first : coordinates) {
+            SCOPED_TRACE(testing::Message() << "atan2(" << second << ", " << first << ")");
+            const double expected = std::atan2(second, first);
+            const double angle = PlaneAngle(second, first);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(angle));
+            else
+                EXPECT_EQ(bits(angle), bits(expected)) << angle << " vs " << expected;
+        }
     }
 }
 
