@@ -195,16 +195,25 @@ namespace {
 }  // namespace
 
 double RoundToDecimals(double value, int decimals) {
-    std::uint64_t units = 0;
-    if (!ScaledUnits(std::fabs(value), decimals, units))
+    // As ScaledUnits decides, but the units stay a double: every position of a run goes through
+    // here, one after the other, and the conversions to an integer and back would lengthen that
+    // chain. Below 2^51 adding 2^52 leaves steps of one, so the sum rounds the product to its
+    // nearest whole number; the difference to it is exact, and a product that close to a half
+    // is printed instead.
+    const bool scalable = decimals >= 0 && decimals <= kMostScaledDecimals;
+    const double scaled =
+        std::fabs(value) * kExactPow10[static_cast<std::size_t>(scalable ? decimals : 0)];
+    constexpr double kWholeStep = 0x1p52;
+    const double units = (scaled + kWholeStep) - kWholeStep;
+    // Too large, infinite or not a number fails the first test.
+    if (!scalable || !(scaled < kMostUnits) || 0.5 - std::fabs(scaled - units) <= scaled * 0x1p-52)
         return RoundByPrinting(value, decimals);
     // Both operands are exact, so the one rounding of the division is the one that reading the
     // printed digits back makes. Written without branches: the signs of a program's increments
     // come in no order a predictor could learn.
     const double rounded =
-        std::copysign(static_cast<double>(static_cast<std::int64_t>(units)), value) /
-        kExactPow10[static_cast<std::size_t>(decimals)];
-    return units == 0 ? 0.0 : rounded;
+        std::copysign(units, value) / kExactPow10[static_cast<std::size_t>(decimals)];
+    return units == 0.0 ? 0.0 : rounded;
 }
 
 std::size_t WriteTrimmedFixed(char* out, double value, int decimals) {
