@@ -25,8 +25,8 @@ constexpr int kMostScanThreads = 3;
 constexpr std::size_t kFewestBytesForScanThreads = std::size_t{2} << 20;
 
 // A thread that writes the blocks behind the run pays where there are lines enough to keep it
-// busy.
-constexpr std::size_t kFewestBytesForBlocksBehind = std::size_t{1} << 20;
+// busy; on a clsf of 1 MB it gained nothing on many cores and cost time on two.
+constexpr std::size_t kFewestBytesForBlocksBehind = std::size_t{2} << 20;
 
 // Notices of one kind beyond these are not kept: a clsf of a million faulty arcs is told by its
 // first ones, and its notices must not take the memory of its conversion.
