@@ -43,9 +43,8 @@ class RefusingFile : public PendingFile {
     RefusingFile(std::unique_ptr<PendingFile> real, const Refused& refused)
         : m_real(std::move(real)), m_refused(refused) {}
     void Append(std::string_view text) override {
-        // The threads are started at the first piece.
-        const NoThreadsWhile guard(m_refused.writingThread && m_first);
-        m_first = false;
+        // The writing thread is started at the second piece.
+        const NoThreadsWhile guard(m_refused.writingThread && m_pieces++ < 2);
         m_real->Append(text);
     }
     FileStatus Place(bool replace, bool& appeared) override {
@@ -55,7 +54,7 @@ class RefusingFile : public PendingFile {
   private:
     std::unique_ptr<PendingFile> m_real;
     const Refused& m_refused;
-    bool m_first = true;
+    int m_pieces = 0;
 };
 
 class RefusingFiles : public FileServices {

@@ -18,6 +18,7 @@
 #include "convert/Messages.h"
 #include "platform/FileServices.h"
 #include "platform/TempNames.h"
+#include "platform/ThreadStart.h"
 #include "resources/Resource.h"
 #include "shells/scripted/ScriptedHost.h"
 #include "tests/TempFolder.h"
@@ -161,6 +162,28 @@ TEST_F(PendingFileTest, WriteFailingDuringTheRunIsTheSaveStepsFileError) {
 // Tens of megabytes are written behind the run, each piece started for the disk as it goes: the
 // file is complete when it is put in place, and a run that ends without it leaves nothing and
 // does not wait for ever. So too with no thread for the writing.
+// A file of one piece is written while the run waits for it anyway: no thread for it. The
+// writing thread comes with the second piece, and the bytes are the same either way.
+TEST_F(PendingFileTest, WritingThreadOnlyFromTheSecondPiece) {
+    for (const int pieces : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << pieces << " pieces");
+        ::unlink(ncf.c_str());
+        MostLiveThreadsForTesting();
+        {
+            const auto file = RealFileServices().BeginTextFile(ncf, Parallelism(4));
+            for (int i = 0; i < pieces; ++i)
+                file->Append("G01X1.\n");
+            bool appeared = false;
+            ASSERT_TRUE(file->Place(false, appeared).ok);
+        }
+        EXPECT_EQ(MostLiveThreadsForTesting(), pieces == 1 ? 0 : 1);
+        std::string expected;
+        for (int i = 0; i < pieces; ++i)
+            expected += "G01X1.\r\n";
+        EXPECT_EQ(ReadBytes(ncf), expected);
+    }
+}
+
 TEST_F(PendingFileTest, LargeFileWrittenBehindTheRunIsWhole) {
     std::string piece;
     for (int line = 0; piece.size() < (std::size_t{1} << 20); ++line)

@@ -376,7 +376,9 @@ class PosixPendingFile : public PendingFile {
     void Append(std::string_view text) override {
         if (m_fd < 0)
             return;
-        if (!m_triedThreads) {
+        // A file of one piece is written while the run waits for it anyway: the thread pays
+        // only from the second piece on.
+        if (!m_triedThreads && m_appended++ > 0) {
             m_triedThreads = true;
             StartThreads();
         }
@@ -628,6 +630,7 @@ class PosixPendingFile : public PendingFile {
     Parallelism::Helpers m_helpers;  // the writing thread's share
     std::thread m_writer;
     bool m_triedThreads = false;
+    std::size_t m_appended = 0;  // pieces handed over so far
     BoundedQueue<std::string> m_queue{kMostQueued};
     BoundedQueue<std::string> m_spare{kMostPieces};  // emptied pieces, their memory kept
     std::size_t m_piecesMade = 0;
