@@ -70,8 +70,8 @@ TEST_F(ThreadCountTest, BatchRunsNoMoreThreadsThanItIsGiven) {
 }
 
 // One file on many threads runs its stages as before: three reading ahead and one writing blocks
-// behind from the start, the NC file's writing and flushing threads once its first piece is
-// there (the readers may be done by then). On fewer threads, as many as are left.
+// behind from the start, the NC file's writing thread once its second piece is there (the
+// readers may be done by then). On fewer threads, as many as are left.
 TEST_F(ThreadCountTest, OneFileTakesItsStagesFromTheThreads) {
     cli::ConvertOptions options;
     options.overwrite = true;
