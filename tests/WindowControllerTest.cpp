@@ -53,6 +53,7 @@ class MemoryWindow : public ScriptedHost, public WindowToolkit {
     void PaintDuringRun() override {
         ++paints;
         shownAtPaint.push_back(ScriptedHost::GetControlText(res::kStatusLine));
+        latestAtPaint.push_back(controller.GetControlText(res::kStatusLine));
         if (const auto call = std::exchange(duringRun, nullptr))
             call();
     }
@@ -68,6 +69,7 @@ class MemoryWindow : public ScriptedHost, public WindowToolkit {
     std::vector<std::string> log;
     int paints = 0;
     std::vector<std::string> shownAtPaint;
+    std::vector<std::string> latestAtPaint;  // the run's latest status text at each paint
     // Called at the first repaint of a run.
     std::function<void()> duringRun;
     std::string guide;
@@ -142,12 +144,15 @@ TEST_F(WindowControllerTest, TheStatusLineShowsTheLatestProgressAtEveryPaint) {
     window.RecordTextHistory(true);
     window.controller.Create();
     ASSERT_GT(window.paints, 0);
-    for (const std::string& shown : window.shownAtPaint)
-        EXPECT_EQ(shown, " 123");
+    // A slow run (threads in the smallest pieces on a busy machine) paints more than once; each
+    // paint shows the progress of its moment, never an older one.
+    EXPECT_EQ(window.shownAtPaint.front(), " 123");
+    EXPECT_EQ(window.shownAtPaint, window.latestAtPaint);
     const std::vector<std::string> history = window.TextHistory(res::kStatusLine);
     ASSERT_FALSE(history.empty());
-    // The empty line at the start, the painted progress, the run's end.
-    EXPECT_LT(history.size(), 5u) << testing::PrintToString(history);
+    // The empty line at the start, one progress text per paint, the two texts of the run's end.
+    EXPECT_LE(history.size(), static_cast<std::size_t>(window.paints) + 3)
+        << testing::PrintToString(history);
     EXPECT_EQ(history.back(), "");
     EXPECT_EQ(window.GetControlText(res::kStatusLine), "");
 }
