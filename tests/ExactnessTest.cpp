@@ -244,6 +244,26 @@ std::string Shifted(const std::string& field, double by) {
     return text;
 }
 
+// The run reading and writing every line itself.
+ConvertOptions ReadingAndWritingAlone() {
+    ConvertOptions options;
+    options.scanThreads = 0;
+    options.blocksBehind = 0;
+    return options;
+}
+
+// Two reading threads in pieces of scanPieceBytes, every block handed over on its own, and the
+// NC text in small pieces: as many hand-overs as a program can have.
+ConvertOptions SmallestPieces(std::size_t scanPieceBytes) {
+    ConvertOptions options;
+    options.chunkBytes = 61;
+    options.scanPieceBytes = scanPieceBytes;
+    options.scanThreads = 2;
+    options.blocksBehind = 1;
+    options.blockBatch = 1;
+    return options;
+}
+
 // What the reading threads read of a CIRCLE/ converts as the run reading it itself does: arcs off
 // their circle, off their plane and starting on their centre, and fields that fail to read, in
 // pieces that end everywhere and with blocks handed over one at a time.
@@ -319,16 +339,9 @@ TEST(ExactnessTest, CirclesReadAheadConvertAsTheRunReadingThemItself) {
              circle += "\n" + second;
          }},
     };
-    ConvertOptions alone;
-    alone.scanThreads = 0;
-    alone.blocksBehind = 0;
-    ConvertOptions smallest;
-    smallest.chunkBytes = 61;
+    const ConvertOptions alone = ReadingAndWritingAlone();
     // Shorter than every line: each line is scanned in a piece of its own.
-    smallest.scanPieceBytes = 7;
-    smallest.scanThreads = 2;
-    smallest.blocksBehind = 1;
-    smallest.blockBatch = 1;
+    const ConvertOptions smallest = SmallestPieces(7);
     ConvertOptions small = smallest;
     small.chunkBytes = 4096;
     small.scanPieceBytes = 97;
@@ -355,15 +368,8 @@ TEST(ExactnessTest, CirclesReadAheadConvertAsTheRunReadingThemItself) {
 // Where a program outgrows its NC text's bound, or a move outgrows its word, the same line is
 // named whether the run reads and writes alone or with threads in the smallest pieces.
 TEST(ExactnessTest, BoundsStopAtTheSameLineInEveryThreadSetting) {
-    ConvertOptions alone;
-    alone.scanThreads = 0;
-    alone.blocksBehind = 0;
-    ConvertOptions threads;
-    threads.chunkBytes = 61;
-    threads.scanPieceBytes = 1;
-    threads.scanThreads = 2;
-    threads.blocksBehind = 1;
-    threads.blockBatch = 1;
+    const ConvertOptions alone = ReadingAndWritingAlone();
+    const ConvertOptions threads = SmallestPieces(1);
 
     // A hundred thousand chords handed over one at a time would only take long: batches of 7.
     ConvertOptions chordThreads = threads;
