@@ -31,8 +31,8 @@ std::size_t LineEnd(std::string_view text, std::size_t from) {
 }  // namespace
 
 LineScan::LineScan(std::string_view text, const std::vector<std::string>& skipWords,
-                   const std::vector<std::string>& stmtWords, int separatorIndex, int gotoIndex,
-                   std::size_t pieceBytes, int threads, Parallelism::Helpers helpers)
+                   const std::vector<std::string>& stmtWords, std::size_t pieceBytes, int threads,
+                   Parallelism::Helpers helpers)
     : m_text(text),
       m_pieceBytes(std::max<std::size_t>(pieceBytes, 1)),
       m_helpers(std::move(helpers)) {
@@ -47,8 +47,7 @@ LineScan::LineScan(std::string_view text, const std::vector<std::string>& skipWo
         m_words->skipWords = skipWords;
         m_words->stmtWords = stmtWords;
         m_words->lineWords.Build(m_words->skipWords, m_words->stmtWords);
-        m_words->separator = stmtWords[static_cast<std::size_t>(separatorIndex)];
-        m_words->gotoIndex = gotoIndex;
+        m_words->separator = stmtWords[kStmtComma];
         m_lanes.reserve(static_cast<std::size_t>(threads));
         for (int worker = 0; worker < threads; ++worker)
             m_lanes.push_back(std::make_unique<Lane>(kPiecesAheadPerThread));
@@ -101,7 +100,7 @@ void LineScan::ScanLine(std::string_view line, const LineScanWords& words, Scann
     }
     scanned.statement = words.lineWords.Statement(line);
     int fieldCount = 0;
-    if (scanned.statement == words.gotoIndex)
+    if (scanned.statement == kStmtGoto)
         fieldCount = ScannedLine::kGotoFields;
     else if (scanned.statement == kStmtCircle)
         fieldCount = ScannedLine::kCircleFields;

@@ -40,7 +40,6 @@ struct LineScanWords {
     std::vector<std::string> stmtWords;
     LineWords lineWords;
     std::string separator;
-    int gotoIndex = 0;
 };
 
 // The clsf text in consecutive pieces that end at line ends, handed to the run in order. With
@@ -58,8 +57,8 @@ class LineScan {
     // threads: how many reading threads, helpers the share of the process's threads that they
     // run on, held while they live; 0 or a text of one piece reads nothing ahead.
     LineScan(std::string_view text, const std::vector<std::string>& skipWords,
-             const std::vector<std::string>& stmtWords, int separatorIndex, int gotoIndex,
-             std::size_t pieceBytes, int threads, Parallelism::Helpers helpers = {});
+             const std::vector<std::string>& stmtWords, std::size_t pieceBytes, int threads,
+             Parallelism::Helpers helpers = {});
     ~LineScan();
     LineScan(const LineScan&) = delete;
     LineScan& operator=(const LineScan&) = delete;

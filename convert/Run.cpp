@@ -178,8 +178,8 @@ Step Converter::ConvertLines(RunState& state) {
     // them in order; a stop ends the threads with the scan.
     Parallelism::Helpers scanHelpers;
     const int scanThreads = ScanThreads(scanHelpers, text.size());
-    LineScan scan(text, m_settings.skipWords, m_settings.stmtWords, kStmtComma, kStmtGoto,
-                  m_tuning.scanPieceBytes, scanThreads, std::move(scanHelpers));
+    LineScan scan(text, m_settings.skipWords, m_settings.stmtWords, m_tuning.scanPieceBytes,
+                  scanThreads, std::move(scanHelpers));
     LineScan::Piece piece;
     while (scan.Next(piece)) {
         // A piece's lines come scanned, one ScannedLine each, or are found here: all of them,

@@ -6,14 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <latch>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
